@@ -1,0 +1,66 @@
+// What both backends share: the back buffer, decoded images and the
+// compositor, text, colours and the lookup of asset files. The backends
+// implement gamelib.h on top of these.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "gamelib/gamelib.h"
+
+namespace gamelib::common {
+
+// --- Back buffer: 640 x 480 XRGB8888, row-major ---------------------------
+std::uint32_t* BackBuffer();
+void ClearBackBuffer();  // black
+
+// --- Images -----------------------------------------------------------------
+// Decodes a PNG held in memory into a new image; the handle, or kError for
+// bytes that are not a valid PNG (corrupt, truncated, too large).
+int DecodePngImage(const unsigned char* data, std::size_t size);
+// Resolves the game's asset path and decodes the file; kError when missing.
+int LoadImageFile(const char* gamePath);
+// Straight-alpha RGBA pixels (0xAARRGGBB) of a decoded image.
+struct ImageView {
+  int width = 0;
+  int height = 0;
+  const std::uint32_t* pixels = nullptr;
+};
+bool GetImage(int handle, ImageView* view);
+void FreeAllImages();
+
+// The blend mode in force for later drawing.
+void SetBlend(BlendMode mode, int level);
+int EffectiveBlendLevel();  // 255 under kNone, else the level set (clamped 0..255)
+
+// Composes an image into the back buffer, clipped, under the blend mode:
+// a = round(alpha * level / 255), out = round((src * a + dst * (255 - a)) / 255).
+// An error handle draws nothing. transparent == false ignores the alpha channel.
+void ComposeImage(int x, int y, int handle, bool transparent);
+
+// --- Text --------------------------------------------------------------------
+// Finds and opens the font (Unifont first, then DejaVu Sans) once; 0 or -1.
+int OpenFont();
+void CloseFont();
+// printf-style expansion into a fixed buffer owned by the caller; the length
+// written (truncated to size - 1).
+int FormatText(char* buffer, std::size_t size, const char* format, std::va_list args);
+// Draws UTF-8 text with its top-left corner at (x, y); trailing blanks and
+// line feeds draw nothing. Glyphs are cached, so a steady frame allocates nothing.
+void ComposeText(int x, int y, int color, const char* utf8);
+
+// --- Colours -----------------------------------------------------------------
+int PackColor(int red, int green, int blue);  // 0x00RRGGBB
+
+// --- Asset paths ---------------------------------------------------------------
+// "Images\\tile.png" -> an existing file: backslashes become slashes and each
+// part matches regardless of case, under the asset root. "" when not found.
+std::string ResolveAssetPath(const char* gamePath);
+// The asset root: set explicitly (tests), else "assets" beside the
+// executable, else the installed data folder.
+void SetAssetRoot(const std::string& root);  // "" restores the default search
+std::string AssetRoot();
+
+}  // namespace gamelib::common

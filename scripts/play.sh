@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and starts it. The save file
+# "Savedata.dat" is kept in the folder this script is started from.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/scripts/setup.sh"
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DLUMINOSK_TESTS=OFF -DLUMINOSK_BENCH=OFF >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target luminosk
+exec "$here/build/bin/luminosk"
