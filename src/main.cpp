@@ -1,0 +1,3 @@
+#include "win_main.h"
+
+int main() { return WinMain(); }
