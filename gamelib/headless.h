@@ -41,8 +41,9 @@ struct Script {
 
   // false: record-only mode; nothing is composed, pixels stay black.
   bool composePixels = true;
-  // false: calls are not recorded in draws and sounds (allocation counting).
-  bool recordCalls = true;
+  // false: draws are not recorded (long replays, allocation counting);
+  // sounds and set-up calls always are.
+  bool recordDraws = true;
   // Called after each present with its number (from 1) and the back buffer
   // (640 x 480 XRGB8888, row-major); only while composing.
   std::function<void(int present, const std::uint32_t* pixels)> onPresent;
