@@ -35,6 +35,9 @@ struct Script {
   int failClearAt = 0;
   int failMessageAt = 0;
   bool failStart = false;   // StartLibrary returns -1, as for a running copy
+  // When set, asked at every message handling (with its number, from 1)
+  // whether a close request arrives now; the test can look at the record.
+  std::function<bool(int message)> closeWhen;
 
   // Safety net for tests: after this many presents the window closes.
   int maxPresents = 1'000'000;
