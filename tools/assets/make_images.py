@@ -293,7 +293,14 @@ def make_stock_card(orientation):
     return over(card, layer)
 
 
-def make_result(title, button, accent):
+def sparkle(draw, cx, cy, r, fill):
+    """A four-pointed star, the glint of light on glass."""
+    k = r * 0.22
+    draw.polygon([(cx, cy - r), (cx + k, cy - k), (cx + r, cy), (cx + k, cy + k),
+                  (cx, cy + r), (cx - k, cy + k), (cx - r, cy), (cx - k, cy - k)], fill=fill)
+
+
+def make_result(title, button, accent, sparkles=()):
     """The result picture: title, then two buttons lying exactly on the
     screen's click areas (x 70..230; y 80..107 and 130..157)."""
     w, h = 300, 180
@@ -305,7 +312,7 @@ def make_result(title, button, accent):
     shadow = shadow.filter(ImageFilter.GaussianBlur(3 * s))
     panel_box = [2 * s, 2 * s, (w - 2) * s - 1, (h - 4) * s - 1]
     mask = Image.new("L", im.size, 0)
-    ImageDraw.Draw(mask).rounded_rectangle(panel_box, radius=16 * s, fill=238)
+    ImageDraw.Draw(mask).rounded_rectangle(panel_box, radius=16 * s, fill=255)
     im.paste(vertical_gradient(w * s, h * s, (26, 38, 74), (10, 16, 36)), (0, 0), mask)
     im = over(shadow, im)
     d = ImageDraw.Draw(im)
@@ -319,6 +326,8 @@ def make_result(title, button, accent):
     d = ImageDraw.Draw(im)
     centered_text(d, 150 * s, 42 * s, title, font(27 * s), mix(accent, (255, 255, 255), 0.55) + (255,))
     d.line([(60 * s, 64 * s), (240 * s, 64 * s)], fill=mix(accent, (10, 16, 36), 0.5) + (255,), width=s)
+    for x, y, r in sparkles:
+        sparkle(d, x * s, y * s, r * s, mix(accent, (255, 255, 255), 0.6) + (255,))
 
     def draw_button(im, y0, label, top, bottom, edge, text):
         x0, x1, y1 = 70, 230, y0 + 27  # inclusive pixel bounds
@@ -375,22 +384,24 @@ def make_icon():
     d = ImageDraw.Draw(im)
     d.rounded_rectangle([0, 0, size * s - 1, size * s - 1], radius=7 * s, fill=(18, 28, 58, 255),
                         outline=(70, 96, 150, 255), width=s)
-    # A beam comes in from the left, meets the mirror in the middle and leaves upwards.
-    beam = canvas(size, size)
-    bd = ImageDraw.Draw(beam)
-    c = 16 * s
-    thick_line(bd, (2 * s, c), (c, c), 3.4 * s, AMBER + (255,))
-    thick_line(bd, (c, c), (c, 2 * s), 3.4 * s, AMBER + (255,))
-    glow = beam.filter(ImageFilter.GaussianBlur(2 * s))
-    thick_line(bd, (2 * s, c), (c, c), 1.4 * s, AMBER_LIGHT + (255,))
-    thick_line(bd, (c, c), (c, 2 * s), 1.4 * s, AMBER_LIGHT + (255,))
-    im = over(over(im, glow), beam)
-    d = ImageDraw.Draw(im)
-    p, q = (6 * s, 26 * s), (26 * s, 6 * s)
+    # The mirror lies along x + y = 34; its lit face is the upper-left one.
+    p, q = (6 * s, 28 * s), (28 * s, 6 * s)
     thick_line(d, p, q, 6 * s, GLASS_EDGE + (255,))
     thick_line(d, p, q, 4 * s, GLASS + (255,))
     thick_line(d, (p[0] - 0.8 * s, p[1] - 0.8 * s), (q[0] - 0.8 * s, q[1] - 0.8 * s), 1.3 * s,
                (240, 254, 255, 255))
+    # A beam comes in from the left, meets that face and leaves upwards.
+    hit = 15 * s
+    beam = canvas(size, size)
+    bd = ImageDraw.Draw(beam)
+    thick_line(bd, (1 * s, hit), (hit + 1.5 * s, hit), 3.4 * s, AMBER + (255,))
+    thick_line(bd, (hit, hit + 1.5 * s), (hit, 7 * s), 3.4 * s, AMBER + (255,))
+    bd.polygon([(hit - 4.5 * s, 8 * s), (hit, 2 * s), (hit + 4.5 * s, 8 * s)], fill=AMBER + (255,))
+    glow = beam.filter(ImageFilter.GaussianBlur(1.6 * s))
+    thick_line(bd, (1 * s, hit), (hit, hit), 1.3 * s, AMBER_LIGHT + (255,))
+    thick_line(bd, (hit, hit), (hit, 7 * s), 1.3 * s, AMBER_LIGHT + (255,))
+    im = over(over(im, glow), beam)
+    sparkle(ImageDraw.Draw(im), hit, hit, 4.5 * s, (255, 250, 225, 255))
     return shrink(im, size, size)
 
 
@@ -414,7 +425,8 @@ def main():
         "slash1_stock": make_stock_card(1),
         "slash2_stock": make_stock_card(2),
         "black0083": make_background(),
-        "stage_clear": make_result("STAGE CLEAR!", "NEXT", CLEAR_ACCENT),
+        "stage_clear": make_result("STAGE CLEAR!", "NEXT", CLEAR_ACCENT,
+                                   sparkles=[(22, 30, 5), (30, 52, 3), (278, 30, 5), (270, 52, 3)]),
         "stage_failed": make_result("STAGE FAILED", "RETRY", FAIL_ACCENT),
     }
     for name, im in made.items():

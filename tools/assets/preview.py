@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Composes a mock frame of the board as the game draws it, to judge the
-pictures together: preview.py [out.png] [--result clear|failed] [--zoom N].
+pictures together: preview.py [out.png] [--result clear|failed] [--zoom N];
+--select draws the stage-select screen instead, stages 1 to 6 open.
 
 The positions are the board view's: cell (x, y) at (26 + 28x, 52 + 28y),
 stock cards at (30, 420) and (180, 420) with their counts at (80, 438) and
@@ -26,12 +27,14 @@ def cell(x, y):
 
 def main(argv):
     out = "/tmp/luminosk_preview.png"
-    result, zoom = None, 1
+    result, zoom, select = None, 1, False
     args = list(argv)
     while args:
         a = args.pop(0)
         if a == "--result":
             result = args.pop(0)
+        elif a == "--select":
+            select = True
         elif a == "--zoom":
             zoom = int(args.pop(0))
         else:
@@ -52,6 +55,16 @@ def main(argv):
         d = ImageDraw.Draw(frame)
         d.fontmode = "1"  # Unifont is a bitmap face: no smoothing, as the game shows it
         d.text((x, y), s, font=fnt, fill=colour)
+
+    if select:
+        draw("black0083", -20, -20)
+        text("STAGE SELECT", 265, 70, (255, 255, 255))
+        for n in range(1, 21):
+            r, c = divmod(n - 1, 5)
+            text("STAGE%d" % n, 90 + 100 * c, 150 + 50 * r, (255, 255, 255) if n <= 6 else (100, 100, 100))
+        frame.convert("RGB").save(out)
+        print(out)
+        return
 
     # Two routes, as stage 1 has them, plus a third from the right edge.
     routes = [((3, 0), (8, 11)), ((0, 7), (20, 4)), ((20, 9), (12, 0))]
