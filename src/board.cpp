@@ -28,8 +28,6 @@ std::int32_t StartDirection(std::int32_t launcherX, std::int32_t launcherY) {
   if (launcherX == kBorderRight) return kDirLeft;
   if (launcherY == 0) return kDirDown;
   if (launcherY == kBorderBottom) return kDirUp;
-  // Not on the ring: no side to start from; the caller's coordinates are
-  // off the board, and the first move decides.
   return kDirRight;
 }
 

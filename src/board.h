@@ -10,7 +10,8 @@
 std::int32_t TurnAtMirror(std::int32_t code, std::int32_t direction);
 
 // The direction in which a path leaves a launcher on the border ring. The
-// sides are tested left, right, top, bottom, in that order.
+// sides are tested left, right, top, bottom, in that order; a cell on none
+// of them, which no stage uses, starts right.
 std::int32_t StartDirection(std::int32_t launcherX, std::int32_t launcherY);
 
 // 1 when the path from the launcher reaches the target (and for a slot whose
