@@ -13,6 +13,8 @@
 namespace gamelib::common {
 
 // --- Back buffer: 640 x 480 XRGB8888, row-major ---------------------------
+// The unused top byte of every pixel is 0xFF (black is 0xFF000000), whether a
+// row was copied from an opaque image or blended.
 std::uint32_t* BackBuffer();
 void ClearBackBuffer();  // black
 
@@ -22,11 +24,15 @@ void ClearBackBuffer();  // black
 int DecodePngImage(const unsigned char* data, std::size_t size);
 // Resolves the game's asset path and decodes the file; kError when missing.
 int LoadImageFile(const char* gamePath);
+// What a row of an image holds, found once at decode time: the compositor
+// copies opaque rows whole and skips clear ones.
+enum class RowKind : std::uint8_t { kMixed, kOpaque, kClear };
 // Straight-alpha RGBA pixels (0xAARRGGBB) of a decoded image.
 struct ImageView {
   int width = 0;
   int height = 0;
   const std::uint32_t* pixels = nullptr;
+  const RowKind* rows = nullptr;  // one per row
 };
 bool GetImage(int handle, ImageView* view);
 void FreeAllImages();
@@ -34,6 +40,15 @@ void FreeAllImages();
 // The blend mode in force for later drawing.
 void SetBlend(BlendMode mode, int level);
 int EffectiveBlendLevel();  // 255 under kNone, else the level set (clamped 0..255)
+
+// The part of a width x height rectangle at (x, y) that lies on the screen;
+// false when none does.
+struct ClipRect {
+  int dstX = 0, dstY = 0;  // on the screen
+  int srcX = 0, srcY = 0;  // in the rectangle
+  int width = 0, height = 0;
+};
+bool ClipToScreen(int x, int y, int width, int height, ClipRect* clip);
 
 // Composes an image into the back buffer, clipped, under the blend mode:
 // a = round(alpha * level / 255), out = round((src * a + dst * (255 - a)) / 255).
@@ -44,6 +59,8 @@ void ComposeImage(int x, int y, int handle, bool transparent);
 // Finds and opens the font (Unifont first, then DejaVu Sans) once; 0 or -1.
 int OpenFont();
 void CloseFont();
+// Whether the open font has a glyph of its own for c (not its "missing" box).
+bool FontProvides(char32_t c);
 // printf-style expansion into a fixed buffer owned by the caller; the length
 // written (truncated to size - 1).
 int FormatText(char* buffer, std::size_t size, const char* format, std::va_list args);

@@ -1,0 +1,155 @@
+// PNG decoding into the table of images that handles index.
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gamelib/common/common.h"
+
+namespace gamelib::common {
+namespace {
+
+// Larger than any picture a 640 x 480 game needs, small enough that a
+// hostile header cannot make us allocate much: checked before allocating.
+constexpr std::uint32_t kMaxSide = 8192;
+constexpr std::uint64_t kMaxPixels = 4096ull * 4096ull;
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::vector<RowKind> rows;
+};
+
+std::vector<Image> images;
+
+struct PngSource {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t offset;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->size - source->offset) png_error(png, "truncated");
+  std::memcpy(out, source->data + source->offset, length);
+  source->offset += length;
+}
+
+// libpng would print to standard error; a bad file is an ordinary outcome.
+[[noreturn]] void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietWarning(png_structp, png_const_charp) {}
+
+// Everything that owns memory lives in `image`, outside the frame that
+// setjmp returns to, so a longjmp out of libpng skips no destructor.
+bool DecodeInto(const unsigned char* data, std::size_t size, Image& image,
+                std::vector<png_bytep>& rowPointers) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  PngSource source{data, size, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(png, 8u << 20);
+  png_set_read_fn(png, &source, ReadFromMemory);
+  png_read_info(png, info);
+
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > kMaxPixels) {
+    png_error(png, "too large");
+  }
+  // Whatever the file holds becomes 8-bit straight-alpha BGRA in memory,
+  // which on a little-endian machine reads as 0xAARRGGBB.
+  png_set_expand(png);  // palette, grey below 8 bits, tRNS -> alpha
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "layout");
+
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.pixels.resize(static_cast<std::size_t>(width) * height);
+  rowPointers.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    rowPointers[y] = reinterpret_cast<png_bytep>(image.pixels.data() + static_cast<std::size_t>(y) * width);
+  }
+  png_read_image(png, rowPointers.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+RowKind ClassifyRow(const std::uint32_t* row, int width) {
+  bool opaque = true;
+  bool clear = true;
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t alpha = row[x] >> 24;
+    opaque = opaque && alpha == 255;
+    clear = clear && alpha == 0;
+  }
+  return opaque ? RowKind::kOpaque : clear ? RowKind::kClear : RowKind::kMixed;
+}
+
+}  // namespace
+
+int DecodePngImage(const unsigned char* data, std::size_t size) {
+  if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return kError;
+  Image image;
+  std::vector<png_bytep> rowPointers;
+  try {
+    if (!DecodeInto(data, size, image, rowPointers)) return kError;
+  } catch (const std::bad_alloc&) {
+    return kError;
+  }
+  image.rows.resize(static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    image.rows[y] = ClassifyRow(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width);
+  }
+  images.push_back(std::move(image));
+  return static_cast<int>(images.size() - 1);
+}
+
+int LoadImageFile(const char* gamePath) {
+  const std::string path = ResolveAssetPath(gamePath);
+  if (path.empty()) return kError;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return kError;
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (bytes.size() > (64u << 20)) return kError;  // no picture of ours comes near
+  }
+  return DecodePngImage(bytes.data(), bytes.size());
+}
+
+bool GetImage(int handle, ImageView* view) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= images.size()) return false;
+  const Image& image = images[static_cast<std::size_t>(handle)];
+  view->width = image.width;
+  view->height = image.height;
+  view->pixels = image.pixels.data();
+  view->rows = image.rows.data();
+  return true;
+}
+
+void FreeAllImages() {
+  images.clear();
+  images.shrink_to_fit();
+}
+
+}  // namespace gamelib::common

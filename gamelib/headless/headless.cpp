@@ -1,0 +1,272 @@
+// The headless backend: gamelib.h with no window and no audio device, driven
+// by a Script and writing a Record (see gamelib/headless.h).
+#include "gamelib/headless.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gamelib/common/common.h"
+#include "gamelib/gamelib.h"
+
+namespace gamelib {
+namespace {
+
+namespace common = gamelib::common;
+using headless::DrawCall;
+using headless::InputStep;
+using headless::Record;
+using headless::Script;
+
+// Long enough for any line the game formats; longer text is cut, as a
+// fixed buffer in a printf-style library would.
+constexpr std::size_t kTextBufferSize = 1024;
+
+struct State {
+  Script script;
+  Record record;
+  bool windowOpen = false;  // from a successful start until a close or the end
+  std::vector<std::string> imageNames;  // by handle: the path the game passed
+  std::vector<std::string> soundNames;
+  // Script::input is asked once per present count, not once per read.
+  int cachedInputAt = -1;
+  InputStep cachedInput;
+};
+
+State state;
+char textBuffer[kTextBufferSize];
+
+const InputStep& CurrentInput() {
+  static const InputStep kNothing;
+  const int presents = state.record.presents;
+  if (state.script.input) {
+    if (state.cachedInputAt != presents) {
+      state.cachedInput = state.script.input(presents);
+      state.cachedInputAt = presents;
+    }
+    return state.cachedInput;
+  }
+  const InputStep* current = &kNothing;
+  for (const InputStep& step : state.script.steps) {
+    if (step.fromPresent > presents) break;
+    current = &step;
+  }
+  return *current;
+}
+
+void Call(std::string text) { state.record.calls.push_back(std::move(text)); }
+
+void RecordDraw(DrawCall::Kind kind, const char* name, int x, int y, int color, int handle) {
+  DrawCall draw;
+  draw.kind = kind;
+  draw.present = state.record.presents;
+  draw.name = name;
+  draw.x = x;
+  draw.y = y;
+  draw.level = common::EffectiveBlendLevel();
+  draw.color = color;
+  draw.handle = handle;
+  state.record.draws.push_back(std::move(draw));
+}
+
+void CloseWindow() {
+  state.windowOpen = false;
+  state.record.closed = true;
+}
+
+// True when the file exists and starts as an MP3 does: an ID3 tag or an
+// MPEG audio frame sync.
+bool LooksLikeMp3(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char head[3] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  if (got == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') return true;
+  return got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+}
+
+}  // namespace
+
+namespace headless {
+
+void Begin(Script script) {
+  common::FreeAllImages();
+  common::SetBlend(BlendMode::kNone, 255);
+  common::ClearBackBuffer();
+  common::SetAssetRoot(script.assetRoot);
+  state = State{};
+  state.script = std::move(script);
+}
+
+const Record& GetRecord() { return state.record; }
+
+const std::uint32_t* BackBuffer() { return common::BackBuffer(); }
+
+}  // namespace headless
+
+int SetLogOutput(bool enabled) {
+  Call(enabled ? "SetLogOutput on" : "SetLogOutput off");
+  return 0;
+}
+
+int SetWindowTitle(const char* title) {
+  Call(std::string("SetWindowTitle ") + (title != nullptr ? title : ""));
+  return 0;
+}
+
+int SetWindowIcon(int resourceId) {
+  Call("SetWindowIcon " + std::to_string(resourceId));
+  return 0;
+}
+
+int ChangeWindowMode(bool windowed) {
+  Call(windowed ? "ChangeWindowMode windowed" : "ChangeWindowMode fullscreen");
+  return 0;
+}
+
+int StartLibrary() {
+  Call("StartLibrary");
+  if (state.script.failStart) return kError;
+  state.windowOpen = true;
+  state.record.started = true;
+  common::ClearBackBuffer();
+  return 0;
+}
+
+int EndLibrary() {
+  Call("EndLibrary");
+  // The window goes, but `closed` stays as it was: it tells a test whether a
+  // close request (or the safety net) ended the run.
+  state.windowOpen = false;
+  state.record.ended = true;
+  common::FreeAllImages();
+  state.imageNames.clear();
+  state.soundNames.clear();
+  return 0;
+}
+
+int SetDrawTarget(DrawTarget target) {
+  if (target != DrawTarget::kBackBuffer) return kError;
+  Call("SetDrawTarget backbuffer");
+  return 0;
+}
+
+int ClearDrawTarget() {
+  const int number = ++state.record.clears;
+  if (state.record.closed) return 0;  // shut-down runs through without frames
+  if (!state.windowOpen || number == state.script.failClearAt) return kError;
+  if (state.script.composePixels) common::ClearBackBuffer();
+  return 0;
+}
+
+int PresentFrame() {
+  const int number = ++state.record.presents;
+  if (state.record.closed) return 0;
+  if (!state.windowOpen || number == state.script.failPresentAt) return kError;
+  if (state.script.composePixels && state.script.onPresent) {
+    state.script.onPresent(number, common::BackBuffer());
+  }
+  if (number >= state.script.maxPresents) CloseWindow();
+  return 0;
+}
+
+int HandleMessages() {
+  const int number = ++state.record.messages;
+  if (!state.windowOpen) return kError;
+  if (number == state.script.closeAtMessage ||
+      (state.script.closeWhen && state.script.closeWhen(number))) {
+    CloseWindow();
+    return kError;
+  }
+  if (number >= state.script.inactiveFrom && number <= state.script.inactiveTo &&
+      state.script.inactiveFrom > 0) {
+    ++state.record.waits;  // the real window would block here until active again
+  }
+  if (number == state.script.failMessageAt) return kError;
+  return 0;
+}
+
+int LoadImage(const char* path) {
+  const std::string name = path != nullptr ? path : "";
+  Call("LoadImage " + name);
+  const int handle = common::LoadImageFile(path);
+  if (handle == kError) return kError;
+  if (state.imageNames.size() <= static_cast<std::size_t>(handle)) {
+    state.imageNames.resize(static_cast<std::size_t>(handle) + 1);
+  }
+  state.imageNames[static_cast<std::size_t>(handle)] = name;
+  return handle;
+}
+
+int DrawImage(int x, int y, int handle, bool transparent) {
+  common::ImageView image;
+  // The error handle draws nothing, so there is no draw to record either.
+  if (!common::GetImage(handle, &image)) return kError;
+  if (state.script.recordDraws) {
+    const bool named = static_cast<std::size_t>(handle) < state.imageNames.size();
+    RecordDraw(DrawCall::Kind::kImage, named ? state.imageNames[static_cast<std::size_t>(handle)].c_str() : "",
+               x, y, 0, handle);
+  }
+  if (state.script.composePixels) common::ComposeImage(x, y, handle, transparent);
+  return 0;
+}
+
+int SetBlendMode(BlendMode mode, int level) {
+  common::SetBlend(mode, level);
+  return 0;
+}
+
+int MakeColor(int red, int green, int blue) {
+  Call("MakeColor " + std::to_string(red) + " " + std::to_string(green) + " " + std::to_string(blue));
+  return common::PackColor(red, green, blue);
+}
+
+int DrawFormattedText(int x, int y, int color, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  common::FormatText(textBuffer, sizeof textBuffer, format, args);
+  va_end(args);
+  if (state.script.recordDraws) RecordDraw(DrawCall::Kind::kText, textBuffer, x, y, color, kError);
+  if (state.script.composePixels) common::ComposeText(x, y, color, textBuffer);
+  return 0;
+}
+
+int LoadSound(const char* path, int buffers) {
+  const std::string name = path != nullptr ? path : "";
+  Call("LoadSound " + name + " " + std::to_string(buffers));
+  const std::string file = common::ResolveAssetPath(path);
+  if (file.empty() || buffers < 1 || !LooksLikeMp3(file)) return kError;
+  state.soundNames.push_back(name);
+  return static_cast<int>(state.soundNames.size() - 1);
+}
+
+int PlaySound(int handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= state.soundNames.size()) return kError;
+  state.record.sounds.push_back({state.soundNames[static_cast<std::size_t>(handle)], state.record.presents});
+  return 0;
+}
+
+int PlayMusic(const char* path, bool loop) {
+  Call(std::string("PlayMusic ") + (path != nullptr ? path : "") + (loop ? " loop" : " once"));
+  const std::string file = common::ResolveAssetPath(path);
+  return !file.empty() && LooksLikeMp3(file) ? 0 : kError;
+}
+
+int ReadMousePosition(int* x, int* y) {
+  const InputStep& input = CurrentInput();
+  if (x != nullptr) *x = input.mouseX;
+  if (y != nullptr) *y = input.mouseY;
+  return 0;
+}
+
+int ReadMouseButtons() { return CurrentInput().buttons; }
+
+int ReadKey(int scanCode) {
+  for (const auto& [code, value] : CurrentInput().keys) {
+    if (code == scanCode) return value;
+  }
+  return 0;
+}
+
+}  // namespace gamelib

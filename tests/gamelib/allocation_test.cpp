@@ -1,0 +1,73 @@
+// A steady frame allocates nothing: every allocation of this program is
+// counted while the frames run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "gamelib/gamelib.h"
+#include "gamelib/headless.h"
+#include "png_writer.h"
+#include "temp_folder.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace gamelib {
+namespace {
+
+TEST(AllocationTest, SteadyFrameAllocatesNothing) {
+  testing::TempFolder assets;
+  std::vector<std::uint32_t> cell(28 * 28, 0xFF405060);
+  for (int i = 0; i < 28; ++i) cell[i * 28 + i] = 0x00000000;  // some transparency: the blend path
+  assets.Write("Images/cell.png", testing::EncodeArgb(28, 28, cell));
+  assets.Write("Images/black0083.png", testing::EncodeArgb(660, 500, std::vector<std::uint32_t>(660 * 500, 0xFF101830)));
+  headless::Script script;
+  script.assetRoot = assets.path();
+  script.recordDraws = false;
+  script.steps = {{0, 100, 100, kMouseLeft, {{key::kEnter, 1}}}};
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  const int background = LoadImage("Images\\black0083.png");
+  const int image = LoadImage("Images\\cell.png");
+  const int white = MakeColor(255, 255, 255);
+  ASSERT_NE(image, kError);
+
+  const auto frame = [&](int stage) {
+    if (HandleMessages() != 0 || ClearDrawTarget() != 0) return false;
+    DrawImage(-20, -20, background, true);
+    for (int i = 0; i < 20; ++i) DrawImage(26 + 28 * i, 52, image, true);
+    SetBlendMode(BlendMode::kAlpha, 128);
+    DrawImage(100, 100, image, true);
+    SetBlendMode(BlendMode::kNone, 0);
+    DrawFormattedText(10, 10, white, "STAGE%d", stage);
+    DrawFormattedText(80, 438, white, "\u00D7 %d ", stage % 4);
+    DrawFormattedText(40, 60, white, "\u2460\u2461\u2462\u2463\n");
+    int x = 0, y = 0;
+    ReadMousePosition(&x, &y);
+    if (ReadMouseButtons() == 0 || ReadKey(key::kEnter) != 1) return false;
+    return PresentFrame() == 0;
+  };
+  ASSERT_TRUE(frame(1));  // the first frame may fill caches
+  const long before = allocations.load();
+  for (int stage = 1; stage <= 20; ++stage) ASSERT_TRUE(frame(stage));
+  EXPECT_EQ(allocations.load() - before, 0);
+  EndLibrary();
+}
+
+}  // namespace
+}  // namespace gamelib

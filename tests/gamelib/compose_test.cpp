@@ -1,0 +1,217 @@
+// The compositor: the blend formula exactly, the fast paths, and clipping.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "gamelib/common/blend.h"
+#include "gamelib/common/common.h"
+#include "png_writer.h"
+
+namespace gamelib::common {
+namespace {
+
+using gamelib::testing::EncodeArgb;
+
+int Decode(int width, int height, const std::vector<std::uint32_t>& pixels) {
+  const std::vector<std::uint8_t> png = EncodeArgb(width, height, pixels);
+  return DecodePngImage(png.data(), png.size());
+}
+
+// The formula as written, in floating point: no term of it ends in .5, so
+// rounding to nearest is unambiguous.
+std::uint32_t Reference(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha, std::uint32_t level) {
+  const double a = std::round(alpha * level / 255.0);
+  return static_cast<std::uint32_t>(std::round((src * a + dst * (255.0 - a)) / 255.0));
+}
+
+class ComposeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeAllImages();
+    SetBlend(BlendMode::kNone, 255);
+    ClearBackBuffer();
+  }
+  void TearDown() override {
+    FreeAllImages();
+    SetBlend(BlendMode::kNone, 255);
+  }
+  static std::uint32_t Pixel(int x, int y) { return BackBuffer()[y * kScreenWidth + x]; }
+};
+
+TEST(Div255Test, RoundsEveryProductToNearest) {
+  for (std::uint32_t x = 0; x <= 255u * 255u; ++x) {
+    ASSERT_EQ(Div255(x), static_cast<std::uint32_t>(std::lround(x / 255.0))) << x;
+  }
+}
+
+// Every (source, alpha, destination) triple of every channel at each level:
+// the picture holds all (source, alpha) pairs, one destination per pass.
+class BlendLevelTest : public ComposeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BlendLevelTest, MatchesFormulaOverAllValues) {
+  const std::uint32_t level = static_cast<std::uint32_t>(GetParam());
+  // Each channel sees every value, shifted so the channels differ.
+  const auto channels = [](std::uint32_t v) {
+    return (v << 16) | (((v + 85) & 255) << 8) | ((v + 170) & 255);
+  };
+  std::vector<std::uint32_t> pixels(256 * 256);
+  for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+    for (std::uint32_t src = 0; src < 256; ++src) pixels[alpha * 256 + src] = (alpha << 24) | channels(src);
+  }
+  const int handle = Decode(256, 256, pixels);
+  ASSERT_NE(handle, kError);
+  SetBlend(BlendMode::kAlpha, static_cast<int>(level));
+  std::uint32_t* screen = BackBuffer();
+  for (std::uint32_t dst = 0; dst < 256; ++dst) {
+    const std::uint32_t under = channels(255 - dst) | kOpaqueBits;
+    for (int y = 0; y < 256; ++y) std::fill_n(screen + y * kScreenWidth, 256, under);
+    ComposeImage(0, 0, handle, true);
+    for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+      for (std::uint32_t src = 0; src < 256; ++src) {
+        const std::uint32_t got = screen[alpha * kScreenWidth + src];
+        const std::uint32_t s = pixels[alpha * 256 + src];
+        std::uint32_t want = kOpaqueBits;
+        for (int shift : {16, 8, 0}) {
+          want |= Reference((s >> shift) & 255, (under >> shift) & 255, alpha, level) << shift;
+        }
+        ASSERT_EQ(got, want) << "level " << level << " alpha " << alpha << " src " << src << " dst " << dst;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BlendLevelTest, ::testing::Values(0, 1, 128, 254, 255));
+
+TEST_F(ComposeTest, NoBlendModeIsLevel255AndOpaqueCopiesExactly) {
+  const int handle = Decode(2, 1, {0xFF123456, 0x80FFFFFF});
+  ASSERT_NE(handle, kError);
+  std::fill_n(BackBuffer(), 2, 0xFF000000u);
+  SetBlend(BlendMode::kAlpha, 37);
+  SetBlend(BlendMode::kNone, 37);
+  EXPECT_EQ(EffectiveBlendLevel(), 255);
+  ComposeImage(0, 0, handle, true);
+  EXPECT_EQ(Pixel(0, 0), 0xFF123456u);
+  EXPECT_EQ(Pixel(1, 0), 0xFF808080u);  // round(255 * 128 / 255) over black
+}
+
+TEST_F(ComposeTest, BlendLevelIsClamped) {
+  SetBlend(BlendMode::kAlpha, 300);
+  EXPECT_EQ(EffectiveBlendLevel(), 255);
+  SetBlend(BlendMode::kAlpha, -4);
+  EXPECT_EQ(EffectiveBlendLevel(), 0);
+}
+
+TEST_F(ComposeTest, WithoutTransparencyAlphaIsIgnored) {
+  const int handle = Decode(3, 1, {0x00112233, 0x80445566, 0xFF778899});
+  ASSERT_NE(handle, kError);
+  ComposeImage(0, 0, handle, false);
+  EXPECT_EQ(Pixel(0, 0), 0xFF112233u);
+  EXPECT_EQ(Pixel(1, 0), 0xFF445566u);
+  EXPECT_EQ(Pixel(2, 0), 0xFF778899u);
+  SetBlend(BlendMode::kAlpha, 128);
+  ClearBackBuffer();
+  ComposeImage(0, 0, handle, false);
+  EXPECT_EQ(Pixel(0, 0), 0xFF000000u | (Div255(0x11 * 128) << 16) | (Div255(0x22 * 128) << 8) | Div255(0x33 * 128));
+}
+
+TEST_F(ComposeTest, ClearAndOpaqueRowsAmongMixedOnes) {
+  // Row 0 opaque (copied), row 1 clear (skipped), row 2 mixed (blended).
+  const int handle = Decode(2, 3, {0xFF0000FF, 0xFF00FF00, 0x00FFFFFF, 0x00FFFFFF, 0xFFFF0000, 0x00FF0000});
+  ASSERT_NE(handle, kError);
+  std::fill_n(BackBuffer(), kScreenWidth * 3, 0xFF404040u);
+  ComposeImage(0, 0, handle, true);
+  EXPECT_EQ(Pixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(0, 1), 0xFF404040u);
+  EXPECT_EQ(Pixel(1, 1), 0xFF404040u);
+  EXPECT_EQ(Pixel(0, 2), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(1, 2), 0xFF404040u);
+}
+
+TEST_F(ComposeTest, ErrorHandleDrawsNothing) {
+  const int handle = Decode(4, 4, std::vector<std::uint32_t>(16, 0xFFFFFFFF));
+  ASSERT_EQ(handle, 0);
+  for (int bad : {kError, 1, 1000, INT_MIN}) {
+    ComposeImage(0, 0, bad, true);
+    ComposeImage(0, 0, bad, false);
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) ASSERT_EQ(BackBuffer()[i], 0xFF000000u) << bad;
+  }
+}
+
+struct ClipCase {
+  const char* name;
+  int x;
+  int y;
+};
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name << " (" << c.x << ", " << c.y << ")"; }
+
+class ClipTest : public ComposeTest, public ::testing::WithParamInterface<ClipCase> {};
+
+// Every pixel of the screen is checked: the picture's own pixels where it
+// lies on the screen, untouched black elsewhere.
+TEST_P(ClipTest, DrawsExactlyTheVisiblePart) {
+  constexpr int kWidth = 13;
+  constexpr int kHeight = 9;
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = 0xFF000000u | (static_cast<std::uint32_t>(i + 1) * 0x010203u);
+  // A half-transparent copy takes the blend loop; the opaque one the copy.
+  std::vector<std::uint32_t> blended = pixels;
+  for (std::uint32_t& p : blended) p = (p & 0xFFFFFF) | 0x80000000u;
+  for (const auto& picture : {pixels, blended}) {
+    SetUp();
+    const int handle = Decode(kWidth, kHeight, picture);
+    ASSERT_NE(handle, kError);
+    const ClipCase& c = GetParam();
+    ComposeImage(c.x, c.y, handle, true);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const long long ix = static_cast<long long>(x) - c.x;
+        const long long iy = static_cast<long long>(y) - c.y;
+        std::uint32_t want = 0xFF000000u;
+        if (ix >= 0 && ix < kWidth && iy >= 0 && iy < kHeight) {
+          const std::uint32_t p = picture[iy * kWidth + ix];
+          want = kOpaqueBits;
+          for (int shift : {16, 8, 0}) want |= Reference((p >> shift) & 255, 0, p >> 24, 255) << shift;
+        }
+        ASSERT_EQ(Pixel(x, y), want) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ClipTest,
+    ::testing::Values(ClipCase{"inside", 300, 200}, ClipCase{"left", -5, 100}, ClipCase{"right", 634, 100},
+                      ClipCase{"top", 100, -4}, ClipCase{"bottom", 100, 475}, ClipCase{"topLeft", -5, -4},
+                      ClipCase{"topRight", 634, -4}, ClipCase{"bottomLeft", -5, 475},
+                      ClipCase{"bottomRight", 634, 475}, ClipCase{"outsideLeft", -13, 0},
+                      ClipCase{"outsideRight", 640, 0}, ClipCase{"outsideTop", 0, -9},
+                      ClipCase{"outsideBottom", 0, 480}, ClipCase{"farAway", INT_MAX - 5, INT_MAX - 5},
+                      ClipCase{"farNegative", INT_MIN, INT_MIN}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ComposeTest, BackgroundLargerThanScreenCoversIt) {
+  constexpr int kWidth = 660;
+  constexpr int kHeight = 500;
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = 0xFF000000u | static_cast<std::uint32_t>(x << 12 | y);
+  }
+  const int handle = Decode(kWidth, kHeight, pixels);
+  ASSERT_NE(handle, kError);
+  ComposeImage(-20, -20, handle, true);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) ASSERT_EQ(Pixel(x, y), pixels[(y + 20) * kWidth + x + 20]);
+  }
+}
+
+TEST(ColorTest, PacksAndClampsChannels) {
+  EXPECT_EQ(PackColor(255, 255, 255), 0xFFFFFF);
+  EXPECT_EQ(PackColor(0x12, 0x34, 0x56), 0x123456);
+  EXPECT_EQ(PackColor(-1, 300, 128), 0x00FF80);
+}
+
+}  // namespace
+}  // namespace gamelib::common

@@ -1,0 +1,370 @@
+// The headless backend, driven by small loops that play the game's part.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamelib/gamelib.h"
+#include "gamelib/headless.h"
+#include "png_writer.h"
+#include "temp_folder.h"
+
+namespace gamelib {
+namespace {
+
+using headless::DrawCall;
+using headless::InputStep;
+using headless::Script;
+using testing::TempFolder;
+
+constexpr std::uint32_t kTilePixel = 0xFF336699;
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(assets_.path().empty());
+    assets_.Write("Images/tile.png", testing::EncodeArgb(2, 2, std::vector<std::uint32_t>(4, kTilePixel)));
+    assets_.Write("Images/broken.png", {0x89, 'P', 'N', 'G'});
+    assets_.Write("Sounds/system46.mp3", testing::kMp3Start);
+    assets_.Write("Sounds/framesync.mp3", {0xFF, 0xFB, 0x90, 0x64});
+    assets_.Write("Sounds/piano03.mp3", testing::kMp3Start);
+    assets_.Write("Sounds/noise.mp3", {'R', 'I', 'F', 'F'});
+  }
+  void TearDown() override { headless::Begin({}); }
+
+  Script BaseScript() const {
+    Script script;
+    script.assetRoot = assets_.path();
+    return script;
+  }
+
+  // The game's frame loop in miniature: frames until a check fails.
+  static int RunFrames(int limit) {
+    int frames = 0;
+    while (frames < limit && HandleMessages() == 0 && ClearDrawTarget() == 0 && PresentFrame() == 0) ++frames;
+    return frames;
+  }
+
+  TempFolder assets_;
+};
+
+TEST_F(HeadlessTest, RecordsSetUpCallsInOrder) {
+  headless::Begin(BaseScript());
+  SetLogOutput(false);
+  SetWindowTitle("LUMINOSK");
+  SetWindowIcon(102);
+  ChangeWindowMode(true);
+  ASSERT_EQ(StartLibrary(), 0);
+  SetDrawTarget(DrawTarget::kBackBuffer);
+  EXPECT_EQ(LoadImage("Images\\tile.png"), 0);
+  EXPECT_EQ(LoadSound("Sounds\\system46.mp3", 3), 0);
+  EXPECT_EQ(MakeColor(255, 255, 255), 0xFFFFFF);
+  EXPECT_EQ(PlayMusic("sounds\\piano03.mp3", true), 0);
+  EndLibrary();
+  const std::vector<std::string> want = {
+      "SetLogOutput off", "SetWindowTitle LUMINOSK", "SetWindowIcon 102", "ChangeWindowMode windowed",
+      "StartLibrary", "SetDrawTarget backbuffer", "LoadImage Images\\tile.png",
+      "LoadSound Sounds\\system46.mp3 3", "MakeColor 255 255 255", "PlayMusic sounds\\piano03.mp3 loop",
+      "EndLibrary"};
+  const headless::Record& record = headless::GetRecord();
+  EXPECT_EQ(record.calls, want);
+  EXPECT_TRUE(record.started);
+  EXPECT_TRUE(record.ended);
+  EXPECT_FALSE(record.closed);
+}
+
+TEST_F(HeadlessTest, LoadersGiveErrorHandleForWhatCannotLoad) {
+  headless::Begin(BaseScript());
+  ASSERT_EQ(StartLibrary(), 0);
+  const struct {
+    const char* path;
+    bool image;
+    bool loads;
+  } cases[] = {
+      {"Images\\tile.png", true, true},      {"images\\TILE.png", true, true},
+      {"Images\\broken.png", true, false},   {"Images\\nothing.png", true, false},
+      {"Sounds\\system46.mp3", false, true}, {"Sounds\\framesync.mp3", false, true},
+      {"Sounds\\noise.mp3", false, false},   {"Sounds\\nothing.mp3", false, false},
+  };
+  for (const auto& c : cases) {
+    const int handle = c.image ? LoadImage(c.path) : LoadSound(c.path, 3);
+    EXPECT_EQ(handle != kError, c.loads) << c.path;
+  }
+  EXPECT_EQ(PlayMusic("Sounds\\nothing.mp3", true), kError);
+}
+
+TEST_F(HeadlessTest, InputIsAStepFunctionOfPresents) {
+  Script script = BaseScript();
+  script.steps = {{2, 10, 20, kMouseLeft, {{key::kEnter, 1}}},
+                  {4, -30, 700, kMouseLeft | kMouseRight, {{key::kEscape, 1}, {key::kR, 5}}},
+                  {5, 0, 0, 0, {}}};
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  const struct {
+    int x, y, buttons, enter, escape, r;
+  } want[] = {{0, 0, 0, 0, 0, 0},          {0, 0, 0, 0, 0, 0},           {10, 20, 1, 1, 0, 0},
+              {10, 20, 1, 1, 0, 0},        {-30, 700, 3, 0, 1, 5},       {0, 0, 0, 0, 0, 0},
+              {0, 0, 0, 0, 0, 0}};
+  for (int presents = 0; presents < 7; ++presents) {
+    int x = 99, y = 99;
+    ReadMousePosition(&x, &y);
+    const auto& w = want[presents];
+    EXPECT_EQ(x, w.x) << presents;
+    EXPECT_EQ(y, w.y) << presents;
+    EXPECT_EQ(ReadMouseButtons(), w.buttons) << presents;
+    EXPECT_EQ(ReadKey(key::kEnter), w.enter) << presents;
+    EXPECT_EQ(ReadKey(key::kEscape), w.escape) << presents;
+    EXPECT_EQ(ReadKey(key::kR), w.r) << presents;
+    EXPECT_EQ(ReadKey(key::kKeypadEnter), 0) << presents;
+    ASSERT_EQ(PresentFrame(), 0);
+  }
+}
+
+TEST_F(HeadlessTest, InputFunctionTakesPrecedenceOverSteps) {
+  Script script = BaseScript();
+  script.steps = {{0, 1, 1, 0, {}}};
+  std::vector<int> asked;
+  script.input = [&asked](int presents) {
+    asked.push_back(presents);
+    return InputStep{0, presents * 100, -presents, presents % 2, {{key::k1, presents}}};
+  };
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  for (int presents = 0; presents < 4; ++presents) {
+    int x = 0, y = 0;
+    ReadMousePosition(&x, &y);
+    EXPECT_EQ(x, presents * 100);
+    EXPECT_EQ(y, -presents);
+    EXPECT_EQ(ReadMouseButtons(), presents % 2);
+    EXPECT_EQ(ReadKey(key::k1), presents);
+    PresentFrame();
+  }
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));  // once per frame, not once per read
+}
+
+TEST_F(HeadlessTest, CloseRequestEndsMessageHandlingForGood) {
+  Script script = BaseScript();
+  script.closeAtMessage = 3;
+  int lastPresentSeen = 0;
+  script.onPresent = [&lastPresentSeen](int present, const std::uint32_t*) { lastPresentSeen = present; };
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  EXPECT_EQ(RunFrames(100), 2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(HandleMessages(), kError);
+    EXPECT_EQ(ClearDrawTarget(), 0);  // shut-down runs through without frames
+    EXPECT_EQ(PresentFrame(), 0);
+  }
+  const headless::Record& record = headless::GetRecord();
+  EXPECT_TRUE(record.closed);
+  EXPECT_EQ(record.messages, 6);
+  EXPECT_EQ(record.presents, 5);  // every call counts
+  EXPECT_EQ(lastPresentSeen, 2);  // nothing is shown once the window is gone
+}
+
+TEST_F(HeadlessTest, CloseWhenDecidesFromTheRecord) {
+  Script script = BaseScript();
+  script.closeWhen = [](int message) { return headless::GetRecord().presents >= 4 && message > 1; };
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  EXPECT_EQ(RunFrames(100), 4);
+  EXPECT_TRUE(headless::GetRecord().closed);
+  EXPECT_EQ(headless::GetRecord().messages, 5);
+}
+
+TEST_F(HeadlessTest, InactiveWindowMakesMessageHandlingWait) {
+  Script script = BaseScript();
+  script.inactiveFrom = 3;
+  script.inactiveTo = 5;
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  EXPECT_EQ(RunFrames(8), 8);
+  EXPECT_EQ(headless::GetRecord().waits, 3);
+  EXPECT_FALSE(headless::GetRecord().closed);
+}
+
+TEST_F(HeadlessTest, CloseRequestWhileInactiveStillEnds) {
+  Script script = BaseScript();
+  script.inactiveFrom = 2;
+  script.inactiveTo = 10;
+  script.closeAtMessage = 4;
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  EXPECT_EQ(RunFrames(100), 3);
+  EXPECT_EQ(HandleMessages(), kError);
+  EXPECT_TRUE(headless::GetRecord().closed);
+  EXPECT_EQ(headless::GetRecord().waits, 2);  // handlings 2 and 3; 4 found the close request
+}
+
+TEST_F(HeadlessTest, InjectedFailuresHitOneCallOnly) {
+  const struct {
+    const char* name;
+    int Script::*field;
+    int (*call)();
+  } cases[] = {{"present", &Script::failPresentAt, PresentFrame},
+               {"clear", &Script::failClearAt, ClearDrawTarget},
+               {"message", &Script::failMessageAt, HandleMessages}};
+  for (const auto& c : cases) {
+    Script script = BaseScript();
+    script.*c.field = 3;
+    headless::Begin(script);
+    ASSERT_EQ(StartLibrary(), 0);
+    std::vector<int> results;
+    for (int i = 0; i < 5; ++i) results.push_back(c.call());
+    EXPECT_EQ(results, (std::vector<int>{0, 0, kError, 0, 0})) << c.name;
+    EXPECT_FALSE(headless::GetRecord().closed) << c.name;
+  }
+}
+
+TEST_F(HeadlessTest, FailedStartOpensNoWindow) {
+  Script script = BaseScript();
+  script.failStart = true;
+  headless::Begin(script);
+  EXPECT_EQ(StartLibrary(), kError);
+  EXPECT_FALSE(headless::GetRecord().started);
+  EXPECT_EQ(HandleMessages(), kError);
+  EXPECT_EQ(headless::GetRecord().calls, std::vector<std::string>{"StartLibrary"});
+}
+
+TEST_F(HeadlessTest, MaxPresentsClosesARunawayLoop) {
+  Script script = BaseScript();
+  script.maxPresents = 7;
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  EXPECT_EQ(RunFrames(1000), 7);
+  EXPECT_TRUE(headless::GetRecord().closed);
+  EXPECT_EQ(headless::GetRecord().presents, 7);
+}
+
+TEST_F(HeadlessTest, RecordsDrawsWithFrameLevelAndColour) {
+  headless::Begin(BaseScript());
+  ASSERT_EQ(StartLibrary(), 0);
+  const int tile = LoadImage("images\\tile.png");
+  ASSERT_NE(tile, kError);
+  DrawImage(-20, -20, tile, true);
+  EXPECT_EQ(DrawImage(5, 5, kError, true), kError);
+  PresentFrame();
+  SetBlendMode(BlendMode::kAlpha, 128);
+  DrawImage(54, 80, tile, true);
+  SetBlendMode(BlendMode::kNone, 0);
+  DrawFormattedText(30, 40, MakeColor(1, 2, 3), "STAGE%d \u00D7 %d \n", 12, 3);
+  const std::vector<DrawCall>& draws = headless::GetRecord().draws;
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0].kind, DrawCall::Kind::kImage);
+  EXPECT_EQ(draws[0].name, "images\\tile.png");  // as the game passed it
+  EXPECT_EQ(draws[0].present, 0);
+  EXPECT_EQ(draws[0].x, -20);
+  EXPECT_EQ(draws[0].level, 255);
+  EXPECT_EQ(draws[0].handle, tile);
+  EXPECT_EQ(draws[1].present, 1);
+  EXPECT_EQ(draws[1].level, 128);
+  EXPECT_EQ(draws[1].x, 54);
+  EXPECT_EQ(draws[1].y, 80);
+  EXPECT_EQ(draws[2].kind, DrawCall::Kind::kText);
+  EXPECT_EQ(draws[2].name, "STAGE12 \u00D7 3 \n");
+  EXPECT_EQ(draws[2].color, 0x010203);
+  EXPECT_EQ(draws[2].level, 255);
+  EXPECT_EQ(headless::BackBuffer()[80 * kScreenWidth + 54] & 0xFFFFFF, 0x1A334Du);  // half of the tile
+}
+
+TEST_F(HeadlessTest, SoundsRecordedWithTheirPresent) {
+  headless::Begin(BaseScript());
+  ASSERT_EQ(StartLibrary(), 0);
+  const int select = LoadSound("sounds\\SYSTEM46.MP3", 3);
+  ASSERT_NE(select, kError);
+  PlaySound(select);
+  PresentFrame();
+  PresentFrame();
+  PlaySound(select);
+  EXPECT_EQ(PlaySound(kError), kError);
+  EXPECT_EQ(PlaySound(select + 1), kError);
+  const auto& sounds = headless::GetRecord().sounds;
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].name, "sounds\\SYSTEM46.MP3");
+  EXPECT_EQ(sounds[0].present, 0);
+  EXPECT_EQ(sounds[1].present, 2);
+}
+
+TEST_F(HeadlessTest, OnPresentSeesTheComposedFrame) {
+  Script script = BaseScript();
+  std::vector<std::uint32_t> seen;
+  script.onPresent = [&seen](int present, const std::uint32_t* pixels) {
+    seen.push_back(static_cast<std::uint32_t>(present));
+    seen.push_back(pixels[11 * kScreenWidth + 10]);
+  };
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  const int tile = LoadImage("Images\\tile.png");
+  ClearDrawTarget();
+  DrawImage(10, 10, tile, true);
+  PresentFrame();
+  PresentFrame();  // the picture stays
+  ClearDrawTarget();
+  PresentFrame();
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, kTilePixel, 2, kTilePixel, 3, 0xFF000000u}));
+}
+
+TEST_F(HeadlessTest, RecordOnlyModeComposesNothing) {
+  Script script = BaseScript();
+  script.composePixels = false;
+  bool called = false;
+  script.onPresent = [&called](int, const std::uint32_t*) { called = true; };
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  const int tile = LoadImage("Images\\tile.png");
+  ClearDrawTarget();
+  DrawImage(0, 0, tile, true);
+  DrawFormattedText(0, 20, 0xFFFFFF, "%s", "NEXT");
+  PresentFrame();
+  EXPECT_FALSE(called);
+  for (int i = 0; i < kScreenWidth * 40; ++i) ASSERT_EQ(headless::BackBuffer()[i] & 0xFFFFFF, 0u);
+  ASSERT_EQ(headless::GetRecord().draws.size(), 2u);
+  EXPECT_EQ(headless::GetRecord().draws[1].name, "NEXT");
+}
+
+TEST_F(HeadlessTest, RecordDrawsOffKeepsSoundsAndCalls) {
+  Script script = BaseScript();
+  script.recordDraws = false;
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  const int tile = LoadImage("Images\\tile.png");
+  DrawImage(0, 0, tile, true);
+  DrawFormattedText(0, 20, 0xFFFFFF, "x");
+  PlaySound(LoadSound("Sounds\\system46.mp3", 3));
+  EXPECT_TRUE(headless::GetRecord().draws.empty());
+  EXPECT_EQ(headless::GetRecord().sounds.size(), 1u);
+  EXPECT_EQ(headless::GetRecord().calls.size(), 3u);
+  EXPECT_EQ(headless::BackBuffer()[0], kTilePixel);  // still composed
+}
+
+TEST_F(HeadlessTest, BeginResetsEverything) {
+  headless::Begin(BaseScript());
+  ASSERT_EQ(StartLibrary(), 0);
+  const int tile = LoadImage("Images\\tile.png");
+  SetBlendMode(BlendMode::kAlpha, 10);
+  DrawImage(0, 0, tile, true);
+  RunFrames(3);
+  headless::Begin(BaseScript());
+  const headless::Record& record = headless::GetRecord();
+  EXPECT_EQ(record.presents + record.clears + record.messages + record.waits, 0);
+  EXPECT_TRUE(record.calls.empty());
+  EXPECT_TRUE(record.draws.empty());
+  EXPECT_FALSE(record.started);
+  EXPECT_EQ(headless::BackBuffer()[0], 0xFF000000u);
+  ASSERT_EQ(StartLibrary(), 0);
+  EXPECT_EQ(DrawImage(0, 0, tile, true), kError);  // the old handle is gone
+  const int again = LoadImage("Images\\tile.png");
+  EXPECT_EQ(again, 0);
+  DrawImage(0, 0, again, true);
+  EXPECT_EQ(record.draws.back().level, 255);  // blend mode back to none
+}
+
+TEST_F(HeadlessTest, NothingBeforeStart) {
+  headless::Begin(BaseScript());
+  EXPECT_EQ(HandleMessages(), kError);
+  EXPECT_EQ(ClearDrawTarget(), kError);
+  EXPECT_EQ(PresentFrame(), kError);
+}
+
+}  // namespace
+}  // namespace gamelib
