@@ -88,8 +88,8 @@ def piano_note(pitch, length, velocity, brightness=0.12):
     return [a + b + c for a, b, c in zip(*parts)]
 
 
-def write_wav(path, samples, rate):
-    """Writes float samples as a raw float file that sox reads back."""
+def write_f32(path, samples):
+    """Writes float samples as raw 32-bit floats, the form sox is handed."""
     with open(path, "wb") as f:
         array.array("f", samples).tofile(f)
 
@@ -107,7 +107,7 @@ def sox_file(src, rate, dst, effects, dst_rate=None):
 def encode(samples, rate, name, kbps, work):
     wav = os.path.join(work, name + ".wav")
     raw = os.path.join(work, name + ".f32")
-    write_wav(raw, samples, rate)
+    write_f32(raw, samples)
     subprocess.run(["sox", "-R", "-t", "raw", "-e", "floating-point", "-b", "32", "-c", "1",
                     "-r", str(rate), raw, "-b", "16", wav], check=True, capture_output=True)
     # The LAME tag stays in (no -t): it carries the encoder delay and padding,
@@ -136,7 +136,7 @@ def with_reverb(samples, work, amount, lowpass):
     """The pluck's attack reaches far up the spectrum; a low-pass takes the
     edge off it before a little room is added."""
     raw = os.path.join(work, "dry.f32")
-    write_wav(raw, samples + [0.0] * RATE, RATE)
+    write_f32(raw, samples + [0.0] * RATE)
     return sox_file(raw, RATE, os.path.join(work, "wet.f32"),
                     ["lowpass", str(lowpass), "reverb", str(amount), "50", "60"])
 
@@ -261,7 +261,7 @@ def tune(work):
         note = cache[key]
         add_into(mixbuf, [s * vel for s in note], int(round(start * RATE)))
     raw = os.path.join(work, "tune_dry.f32")
-    write_wav(raw, mixbuf, RATE)
+    write_f32(raw, mixbuf)
     wet = sox_file(raw, RATE, os.path.join(work, "tune_wet.f32"),
                    ["lowpass", "3800", "reverb", "40", "60", "80", "rate", "-v", str(TUNE_RATE)], TUNE_RATE)
     n = int(round(loop_seconds * TUNE_RATE))
