@@ -1,0 +1,205 @@
+// Start-up, shut-down and closing the window on every screen.
+#include <memory>
+
+#include "game_test_support.h"
+
+namespace game_test {
+namespace {
+
+using gamelib::headless::GetRecord;
+
+const std::vector<Mirror> kStage1Solution = {{3, 1, 4}, {8, 1, 4}, {1, 4, 5}, {1, 7, 5}};
+
+std::vector<std::string> ExpectedStartUp() {
+  std::vector<std::string> calls = {
+      "SetLogOutput off", "SetWindowTitle LUMINOSK", "SetWindowIcon 102", "ChangeWindowMode windowed",
+      "StartLibrary",     "SetDrawTarget backbuffer",
+  };
+  for (const char* image : {"tile", "wall", "slash1", "slash2", "slash1_b", "slash2_b", "slash1_stock",
+                            "slash2_stock", "arrow", "arrow2", "arrow3", "arrow4", "cursor_on", "ball",
+                            "black0083", "stage_clear", "stage_failed"}) {
+    calls.push_back(std::string("LoadImage Images\\") + image + ".png");
+  }
+  for (const char* sound : {"system46", "onepoint09", "onepoint12", "system08"}) {
+    calls.push_back(std::string("LoadSound Sounds\\") + sound + ".mp3 3");
+  }
+  calls.insert(calls.end(), {"MakeColor 255 255 255", "MakeColor 0 0 0", "MakeColor 100 100 100",
+                             "PlayMusic sounds\\piano03.mp3 loop"});
+  return calls;
+}
+
+using FlowTest = GameTest;
+
+TEST_F(FlowTest, StartsInOrderAndShutsDownWhenClosedOnStageSelect) {
+  Script script;
+  script.closeAtMessage = 1;
+  EXPECT_EQ(RunGame(script), 0);
+
+  std::vector<std::string> expected = ExpectedStartUp();
+  expected.push_back("EndLibrary");
+  EXPECT_EQ(record().calls, expected);
+  // Every later loop still presents on entry: placement, run, after-run, result.
+  EXPECT_EQ(record().presents, 5);
+  EXPECT_TRUE(record().draws.empty());
+  // Stage setup had just zeroed the route flags: a failure, and nothing saved.
+  ASSERT_EQ(record().sounds.size(), 1u);
+  EXPECT_EQ(record().sounds[0].name, kFailSound);
+  EXPECT_FALSE(SaveExists());
+}
+
+TEST_F(FlowTest, SecondCopyReturnsAtOnceWithoutTouchingAnything) {
+  WriteSave({5, 0, 0, 0});
+  Script script;
+  script.failStart = true;
+  EXPECT_EQ(RunGame(script), -1);
+
+  const std::vector<std::string> startUp = ExpectedStartUp();
+  EXPECT_EQ(record().calls, std::vector<std::string>(startUp.begin(), startUp.begin() + 5));
+  EXPECT_EQ(record().presents, 0);
+  EXPECT_EQ(record().messages, 0);
+  EXPECT_TRUE(record().sounds.empty());
+  EXPECT_FALSE(record().ended);
+  EXPECT_EQ(ReadSave(), (std::vector<unsigned char>{5, 0, 0, 0}));
+}
+
+// Where the window is closed while stage 1 is played from no save file.
+struct CloseCase {
+  const char* name;
+  std::vector<Mirror> mirrors;
+  // Asked at each message handling: does the close request arrive now?
+  std::function<bool(const Record&, int message)> closeNow;
+  bool backToStageSelect;  // the result screen is left by its back area
+  std::vector<unsigned char> saveAfter;  // empty: no save file
+  bool cleared;
+  GAME_TEST_PRINTS_AS_NAME(CloseCase)
+};
+
+// Stage select takes 10 frames, one message handling each; placement frame k is message 10 + k.
+constexpr int kStageSelectMessages = 10;
+
+bool BallDrawnEver(const Record& record) {
+  for (const DrawCall& draw : record.draws) {
+    if (draw.name == kBall) return true;
+  }
+  return false;
+}
+
+// True in the after-run frames: balls have run, the last frame drew none, and
+// no result picture has been drawn yet.
+bool InAfterRun(const Record& record) {
+  if (record.draws.empty() || !BallDrawnEver(record)) return false;
+  const int last = record.draws.back().present;
+  for (auto it = record.draws.rbegin(); it != record.draws.rend() && it->present == last; ++it) {
+    if (it->name == kBall) return false;
+  }
+  for (const DrawCall& draw : record.draws) {
+    if (draw.name == kStageClear || draw.name == kStageFailed) return false;
+  }
+  return true;
+}
+
+class CloseTest : public GameTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, ClosingTheWindowKeepsWhatTheClearDecisionSaw) {
+  const CloseCase& c = GetParam();
+  const std::vector<Mirror> mirrors = c.mirrors;
+  const bool back = c.backToStageSelect;
+  Script script = ChooseStage(1, [mirrors](int frame) { return PlacementInput(mirrors, frame); });
+  if (back) {
+    script.input = [inner = script.input](int presents) {
+      const SoundCall* last = LastSound(GetRecord());
+      if (last != nullptr && last->name == kClearSound) return Hold(kBackPoint);
+      return inner(presents);
+    };
+  }
+  script.closeWhen = [closeNow = c.closeNow](int message) { return closeNow(GetRecord(), message); };
+
+  EXPECT_EQ(RunGame(script), 0);
+  EXPECT_TRUE(record().ended);
+  EXPECT_EQ(ReadSave(), c.saveAfter);
+  EXPECT_EQ(SoundPresents(record(), kClearSound).size(), c.cleared ? 1u : 0u);
+}
+
+const std::vector<Mirror> kThreeOfFour(kStage1Solution.begin(), kStage1Solution.begin() + 3);
+
+INSTANTIATE_TEST_SUITE_P(
+    EachScreen, CloseTest,
+    ::testing::Values(
+        CloseCase{"StageSelectBeforeAnyStage", kStage1Solution,
+                  [](const Record&, int message) { return message == 1; }, false, {}, false},
+        // Closed at the head of the frame that would press Enter: the
+        // previous frame traced the solved board.
+        CloseCase{"PlacementSolved", kStage1Solution,
+                  [](const Record&, int message) {
+                    return message == kStageSelectMessages + EnterFrame(kStage1Solution);
+                  },
+                  false, {1, 0, 0, 0}, true},
+        CloseCase{"PlacementUnsolved", kThreeOfFour,
+                  [](const Record&, int message) {
+                    return message == kStageSelectMessages + EnterFrame(kThreeOfFour);
+                  },
+                  false, {}, false},
+        CloseCase{"Run", kStage1Solution,
+                  [](const Record& r, int) { return !SoundPresents(r, kTargetSound).empty(); }, false,
+                  {1, 0, 0, 0}, true},
+        CloseCase{"AfterRun", kStage1Solution, [](const Record& r, int) { return InAfterRun(r); }, false,
+                  {1, 0, 0, 0}, true},
+        CloseCase{"ResultScreen", kStage1Solution,
+                  [](const Record& r, int) { return FirstFrameDrawing(r, kStageClear) >= 0; }, false,
+                  {1, 0, 0, 0}, true},
+        // Back on stage select after the clear: the decision that follows
+        // the close is a failure, and the save keeps the 1.
+        CloseCase{"StageSelectAfterClear", kStage1Solution,
+                  [](const Record& r, int) {
+                    const SoundCall* last = LastSound(r);
+                    return !SoundPresents(r, kClearSound).empty() && last->name == kSelectSound;
+                  },
+                  true, {1, 0, 0, 0}, true}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(FlowTest, ClosingDuringTheRunStopsAtTheNextCellStep) {
+  // Closed at the first message handling after a ball sounded: no further
+  // frame is drawn after that cell step's four.
+  Script script = ChooseStage(1, [](int frame) { return PlacementInput(kStage1Solution, frame); });
+  script.closeWhen = [](int) { return !SoundPresents(GetRecord(), kTargetSound).empty(); };
+  EXPECT_EQ(RunGame(script), 0);
+
+  const int sounded = SoundPresents(record(), kTargetSound).front();
+  int lastDrawn = 0;
+  for (const DrawCall& draw : record().draws) lastDrawn = draw.present;
+  // The sound plays in a cell step's fourth frame, which is the last drawn.
+  EXPECT_EQ(lastDrawn, sounded);
+  EXPECT_EQ(FirstFrameDrawing(record(), kStageClear), -1);
+}
+
+TEST_F(FlowTest, SaveThatCannotBeWrittenEndsTheGameWithStatusOne) {
+  // A folder in the save's place: the clear cannot be kept.
+  std::filesystem::create_directory(SavePath());
+  Script script = ChooseStage(1, [](int frame) { return PlacementInput(kStage1Solution, frame); });
+  script.maxPresents = 2000;
+  EXPECT_EQ(RunGame(script), 1);
+
+  EXPECT_FALSE(record().ended);
+  EXPECT_EQ(SoundPresents(record(), kClearSound).size(), 1u);
+  EXPECT_EQ(FirstFrameDrawing(record(), kStageClear), -1);  // no result frame
+  EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
+}
+
+TEST_F(FlowTest, GameGoesOnWithoutAMissingBallImage) {
+  const std::filesystem::path assets = dir_ / "assets";
+  std::filesystem::copy(std::filesystem::canonical(std::filesystem::canonical("/proc/self/exe").parent_path() / "assets"), assets,
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::remove(assets / "Images" / "ball.png");
+  Script script = ChooseStage(1, [](int frame) { return PlacementInput(kStage1Solution, frame); });
+  script.assetRoot = assets.string();
+  script.closeWhen = [](int) { return FirstFrameDrawing(GetRecord(), kStageClear) >= 0; };
+
+  EXPECT_EQ(RunGame(script), 0);
+  EXPECT_EQ(FirstFrameDrawing(record(), kBall), -1);
+  EXPECT_GE(FirstFrameDrawing(record(), kTile), 0);
+  EXPECT_EQ(SoundPresents(record(), kTargetSound).size(), 2u);
+  EXPECT_EQ(ReadSave(), (std::vector<unsigned char>{1, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace game_test

@@ -1,0 +1,183 @@
+#include "game_test_support.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "win_main.h"
+
+namespace game_test {
+
+Point LabelPoint(int stage) {
+  const int column = (stage - 1) % 5;
+  const int row = (stage - 1) / 5;
+  return Point{90 + 100 * column + 27, 150 + 50 * row + 7};
+}
+
+Point CellPoint(int x, int y) { return Point{26 + 28 * x + 14, 52 + 28 * y + 14}; }
+
+InputStep Hold(Point at, std::vector<std::pair<int, int>> keys) {
+  InputStep step;
+  step.mouseX = at.x;
+  step.mouseY = at.y;
+  step.buttons = gamelib::kMouseLeft;
+  step.keys = std::move(keys);
+  return step;
+}
+
+InputStep Hover(Point at, std::vector<std::pair<int, int>> keys) {
+  InputStep step = Hold(at, std::move(keys));
+  step.buttons = 0;
+  return step;
+}
+
+InputStep Keys(std::vector<std::pair<int, int>> keys) { return Hover(kNowhere, std::move(keys)); }
+
+namespace {
+constexpr int kFramesPerMirror = 12;
+constexpr int kFirstKeyFrame = 10;  // keys wait out the countdown that stage setup starts
+}  // namespace
+
+int EnterFrame(const std::vector<Mirror>& mirrors) {
+  const int afterMirrors = kFramesPerMirror * static_cast<int>(mirrors.size()) + 1;
+  return afterMirrors < kFirstKeyFrame ? kFirstKeyFrame : afterMirrors;
+}
+
+InputStep PlacementInput(const std::vector<Mirror>& mirrors, int frame) {
+  const int index = (frame - 1) / kFramesPerMirror;
+  const int within = (frame - 1) % kFramesPerMirror;
+  if (index < static_cast<int>(mirrors.size())) {
+    const Mirror& m = mirrors[index];
+    if (within == 0) return Hold(m.code == 4 ? kStock1Point : kStock2Point);
+    if (within == 1) return Hold(CellPoint(m.x, m.y));
+    return Hover(kNowhere);
+  }
+  if (frame == EnterFrame(mirrors)) return Keys({{gamelib::key::kEnter, 1}});
+  return Hover(kNowhere);
+}
+
+Script ChooseStage(int stage, std::function<InputStep(int frame)> placement) {
+  Script script;
+  const Point label = LabelPoint(stage);
+  script.input = [label, placement](int presents) {
+    if (presents < kFirstPlacementPresents) return Hold(label);
+    return placement(presents - kFirstPlacementPresents + 1);
+  };
+  return script;
+}
+
+void GameTest::SetUp() {
+  static std::atomic<int> counter{0};
+  previous_ = std::filesystem::current_path();
+  dir_ = std::filesystem::temp_directory_path() /
+         ("luminosk-game-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  std::filesystem::current_path(dir_);
+}
+
+void GameTest::TearDown() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+int GameTest::RunGame(Script script) {
+  gamelib::headless::Begin(std::move(script));
+  return WinMain();
+}
+
+void GameTest::WriteSave(const std::vector<unsigned char>& bytes) const {
+  std::ofstream out(SavePath(), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good());
+}
+
+std::vector<unsigned char> GameTest::ReadSave() const {
+  std::ifstream in(SavePath(), std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool GameTest::SaveExists() const { return std::filesystem::exists(SavePath()); }
+
+std::vector<DrawCall> FrameDraws(const Record& record, int present) {
+  std::vector<DrawCall> draws;
+  for (const DrawCall& draw : record.draws) {
+    if (draw.present == present) draws.push_back(draw);
+  }
+  return draws;
+}
+
+std::vector<DrawCall> DrawsNamed(const std::vector<DrawCall>& draws, const std::string& name) {
+  std::vector<DrawCall> named;
+  for (const DrawCall& draw : draws) {
+    if (draw.name == name) named.push_back(draw);
+  }
+  return named;
+}
+
+bool HasDraw(const std::vector<DrawCall>& draws, const std::string& name, int x, int y) {
+  for (const DrawCall& draw : draws) {
+    if (draw.name == name && draw.x == x && draw.y == y) return true;
+  }
+  return false;
+}
+
+std::vector<int> SoundPresents(const Record& record, const std::string& name) {
+  std::vector<int> presents;
+  for (const SoundCall& sound : record.sounds) {
+    if (sound.name == name) presents.push_back(sound.present);
+  }
+  return presents;
+}
+
+const SoundCall* LastSound(const Record& record, bool ignoreTargetSound) {
+  for (auto it = record.sounds.rbegin(); it != record.sounds.rend(); ++it) {
+    if (!ignoreTargetSound || it->name != kTargetSound) return &*it;
+  }
+  return nullptr;
+}
+
+int FirstFrameDrawing(const Record& record, const std::string& name, int fromPresent) {
+  for (const DrawCall& draw : record.draws) {
+    if (draw.present >= fromPresent && draw.name == name) return draw.present;
+  }
+  return -1;
+}
+
+int StageTextOf(const std::vector<DrawCall>& draws) {
+  for (const DrawCall& draw : draws) {
+    int stage = 0;
+    char rest = 0;
+    if (draw.kind == DrawCall::Kind::kText && draw.x == 5 && draw.y == 5 &&
+        std::sscanf(draw.name.c_str(), "STAGE %d%c", &stage, &rest) == 2 && rest == ' ') {
+      return stage;
+    }
+  }
+  return 0;
+}
+
+std::vector<std::pair<int, int>> FieldCellsDrawn(const std::vector<DrawCall>& draws, const std::string& image) {
+  std::vector<std::pair<int, int>> cells;
+  for (const DrawCall& draw : draws) {
+    if (draw.name != image || draw.level != 255) continue;
+    const int x = (draw.x - 26) / 28;
+    const int y = (draw.y - 52) / 28;
+    if ((draw.x - 26) % 28 == 0 && (draw.y - 52) % 28 == 0 && x >= 1 && x <= 19 && y >= 1 && y <= 10) {
+      cells.emplace_back(x, y);
+    }
+  }
+  return cells;
+}
+
+int DrawWatch::FirstPresent(const Record& record) {
+  for (; found_ < 0 && scanned_ < record.draws.size(); ++scanned_) {
+    if (record.draws[scanned_].name == name_) found_ = record.draws[scanned_].present;
+  }
+  return found_;
+}
+
+}  // namespace game_test

@@ -1,0 +1,141 @@
+// Runs the real WinMain on the headless backend, each test in a working
+// folder of its own (the save file lives there), and helps to read the record.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gamelib/gamelib.h"
+#include "gamelib/headless.h"
+
+namespace game_test {
+
+using gamelib::headless::DrawCall;
+using gamelib::headless::InputStep;
+using gamelib::headless::Record;
+using gamelib::headless::Script;
+using gamelib::headless::SoundCall;
+
+inline const std::string kTile = "Images\\tile.png";
+inline const std::string kWall = "Images\\wall.png";
+inline const std::string kSlash1 = "Images\\slash1.png";
+inline const std::string kSlash2 = "Images\\slash2.png";
+inline const std::string kSlash1B = "Images\\slash1_b.png";
+inline const std::string kSlash2B = "Images\\slash2_b.png";
+inline const std::string kArrow = "Images\\arrow.png";
+inline const std::string kArrow2 = "Images\\arrow2.png";
+inline const std::string kArrow3 = "Images\\arrow3.png";
+inline const std::string kArrow4 = "Images\\arrow4.png";
+inline const std::string kCursorOn = "Images\\cursor_on.png";
+inline const std::string kBall = "Images\\ball.png";
+inline const std::string kBackground = "Images\\black0083.png";
+inline const std::string kStageClear = "Images\\stage_clear.png";
+inline const std::string kStageFailed = "Images\\stage_failed.png";
+inline const std::string kSelectSound = "Sounds\\system46.mp3";
+inline const std::string kTargetSound = "Sounds\\onepoint09.mp3";
+inline const std::string kClearSound = "Sounds\\onepoint12.mp3";
+inline const std::string kFailSound = "Sounds\\system08.mp3";
+
+inline constexpr int kWhite = 0xFFFFFF;
+inline constexpr int kBlack = 0x000000;
+inline constexpr int kGrey = 0x646464;
+
+// Inside a table case: it prints as its name, so CTest's test names stay readable.
+#define GAME_TEST_PRINTS_AS_NAME(Case) \
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+struct Point {
+  int x;
+  int y;
+};
+
+// Where the player points.
+Point LabelPoint(int stage);       // the middle of a stage label's box
+Point CellPoint(int x, int y);     // the middle of a board cell
+inline constexpr Point kStock1Point{60, 440};
+inline constexpr Point kStock2Point{210, 440};
+inline constexpr Point kContinuePoint{320, 228};
+inline constexpr Point kBackPoint{320, 278};
+inline constexpr Point kNowhere{620, 470};  // over no area of any screen
+
+// A mirror the player places: code 4 from the first stock, 5 from the second.
+struct Mirror {
+  int x;
+  int y;
+  int code;
+};
+
+InputStep Hold(Point at, std::vector<std::pair<int, int>> keys = {});     // left button held
+InputStep Hover(Point at, std::vector<std::pair<int, int>> keys = {});    // no button
+InputStep Keys(std::vector<std::pair<int, int>> keys);                    // pointer nowhere
+
+// Input for placement frame `frame` (from 1) that places the mirrors one by
+// one (a frame on the stock, a frame on the cell, ten idle frames so the
+// field's countdown is back at 0) and then holds Enter for one frame.
+InputStep PlacementInput(const std::vector<Mirror>& mirrors, int frame);
+// The frame in which PlacementInput holds Enter.
+int EnterFrame(const std::vector<Mirror>& mirrors);
+
+// Holding the label from the start, stage select hits it in its tenth frame,
+// which is not presented: placement frame k then reads its input with
+// 10 + k presents made.
+inline constexpr int kFirstPlacementPresents = 11;
+
+// A script that chooses `stage` on stage select and then plays placement
+// frame k with placement(k).
+Script ChooseStage(int stage, std::function<InputStep(int frame)> placement);
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  int RunGame(Script script);
+  const Record& record() const { return gamelib::headless::GetRecord(); }
+
+  void WriteSave(const std::vector<unsigned char>& bytes) const;
+  std::vector<unsigned char> ReadSave() const;  // empty when there is none
+  bool SaveExists() const;
+  std::filesystem::path SavePath() const { return dir_ / "Savedata.dat"; }
+
+  std::filesystem::path dir_;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// --- Reading the record ------------------------------------------------------
+// The draws of the frame drawn with `present` presents made before it.
+std::vector<DrawCall> FrameDraws(const Record& record, int present);
+std::vector<DrawCall> DrawsNamed(const std::vector<DrawCall>& draws, const std::string& name);
+bool HasDraw(const std::vector<DrawCall>& draws, const std::string& name, int x, int y);
+// Presents made before each play of the sound, in order.
+std::vector<int> SoundPresents(const Record& record, const std::string& name);
+const SoundCall* LastSound(const Record& record, bool ignoreTargetSound = true);
+// The present value of the first frame that draws `name`, or -1.
+int FirstFrameDrawing(const Record& record, const std::string& name, int fromPresent = 0);
+// "STAGE n" as layer 9 draws it; 0 when the frame has none.
+int StageTextOf(const std::vector<DrawCall>& draws);
+// The cells (x, y) at which the frame draws `image` on the field.
+std::vector<std::pair<int, int>> FieldCellsDrawn(const std::vector<DrawCall>& draws, const std::string& image);
+
+// Finds the first frame that draws an image, scanning only what the record
+// gained since the last call: cheap enough to ask on every input read.
+class DrawWatch {
+ public:
+  explicit DrawWatch(std::string name) : name_(std::move(name)) {}
+  int FirstPresent(const Record& record);  // -1 until drawn
+
+ private:
+  std::string name_;
+  std::size_t scanned_ = 0;
+  int found_ = -1;
+};
+
+}  // namespace game_test
