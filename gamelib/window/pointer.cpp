@@ -1,0 +1,28 @@
+// Kept apart from window.cpp: Xlib's names (Window, None, Status) would
+// collide with ours there.
+#include "gamelib/window/pointer.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace gamelib::window {
+
+bool QueryPointer(SDL_Window* window, int* x, int* y) {
+  // SDL_GetGlobalMouseState answers from a cache that XInput2 refreshes on
+  // raw motion only; a pointer moved by warping or by XTest (xdotool) leaves
+  // it stale. Asking the server costs one round trip a frame.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Window root = 0;
+  ::Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  unsigned int mask = 0;
+  // False when the pointer is on another screen of the display: nothing to
+  // measure against then.
+  return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, x, y, &mask) !=
+         False;
+}
+
+}  // namespace gamelib::window

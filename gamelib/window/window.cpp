@@ -1,0 +1,409 @@
+// The window backend: gamelib.h on SDL2. Pictures and text are composed by
+// gamelib::common into the back buffer; this file shows it in a window, paces
+// the presents, turns SDL's events into the game's close and wait, and reads
+// the mouse and keys. Sound is in audio.cpp.
+#include <SDL2/SDL.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gamelib/common/common.h"
+#include "gamelib/gamelib.h"
+#include "gamelib/window/audio.h"
+#include "gamelib/window/frame_clock.h"
+#include "gamelib/window/instance_lock.h"
+#include "gamelib/window/pointer.h"
+#include "gamelib/window/resources.h"
+#include "gamelib/window/scan_codes.h"
+
+extern char* program_invocation_short_name;  // glibc
+
+namespace gamelib {
+namespace {
+
+// Set from a signal handler; read by HandleMessages.
+volatile sig_atomic_t closeSignal = 0;
+
+struct Window {
+  // Set before the start.
+  std::string title = "LUMINOSK";
+  bool windowed = true;
+  SDL_Surface* icon = nullptr;
+
+  bool started = false;
+  bool closed = false;  // the window is gone; the flow runs on to its end
+  bool focused = true;  // active from the start until a focus-lost event
+  bool minimized = false;
+  bool closeRequested = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  window::FrameClock clock{1};
+  std::uint64_t ticksPerSecond = 1;
+  int lastMouseX = 0;
+  int lastMouseY = 0;
+};
+
+Window state;
+window::InstanceLock instanceLock;
+struct sigaction oldInt {};
+struct sigaction oldTerm {};
+
+void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, what,
+               detail.empty() ? "" : ": ", detail.c_str());
+}
+
+void OnCloseSignal(int) { closeSignal = 1; }
+
+// SDL's own handlers turn the signal into SDL_QUIT on the next pump, but
+// while the window is inactive we sit in SDL_WaitEvent, whose poll on the X
+// connection resumes after the signal and would sleep on until an X event
+// comes. Our flag is looked at by a wait that wakes every 50 ms.
+void InstallSignalHandlers() {
+  closeSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &oldInt);
+  sigaction(SIGTERM, &action, &oldTerm);
+}
+
+void RestoreSignalHandlers() {
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+}
+
+void UpdateRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(state.window);
+  const int hz = (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) ? mode.refresh_rate : 0;
+  state.clock.SetRefreshRate(hz);
+}
+
+bool CreateTexture() {
+  if (state.texture != nullptr) SDL_DestroyTexture(state.texture);
+  state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    kScreenWidth, kScreenHeight);
+  return state.texture != nullptr;
+}
+
+void ApplyWindowMode() {
+  SDL_SetWindowFullscreen(state.window, state.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool OpenWindow(std::string* detail) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *detail = SDL_GetError();
+    return false;
+  }
+  // With no display SDL falls back to drawing off screen, and the game would
+  // run where nobody sees it. Those drivers count only when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    *detail = "no display (DISPLAY is not set or not reachable)";
+    return false;
+  }
+  // Hidden until the icon is on it, so a window manager never shows it bare.
+  state.window = SDL_CreateWindow(state.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
+  if (state.window == nullptr) {
+    *detail = SDL_GetError();
+    return false;
+  }
+  if (state.icon != nullptr) SDL_SetWindowIcon(state.window, state.icon);
+  state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (state.renderer == nullptr) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+  if (state.renderer == nullptr || !CreateTexture()) {
+    *detail = SDL_GetError();
+    return false;
+  }
+  // Full screen keeps the 640 x 480 picture whole and letterboxed.
+  SDL_RenderSetLogicalSize(state.renderer, kScreenWidth, kScreenHeight);
+  if (!state.windowed) ApplyWindowMode();
+  SDL_ShowWindow(state.window);
+  state.ticksPerSecond = SDL_GetPerformanceFrequency();
+  state.clock = window::FrameClock(state.ticksPerSecond);
+  UpdateRefreshRate();
+  return true;
+}
+
+void DestroyWindow() {
+  if (state.texture != nullptr) SDL_DestroyTexture(state.texture);
+  if (state.renderer != nullptr) SDL_DestroyRenderer(state.renderer);
+  if (state.window != nullptr) SDL_DestroyWindow(state.window);
+  state.texture = nullptr;
+  state.renderer = nullptr;
+  state.window = nullptr;
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      state.closeRequested = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // The driver lost the textures; ours is refilled by the next present.
+      CreateTexture();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          state.closeRequested = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          state.focused = false;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          state.focused = true;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          state.minimized = true;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          state.minimized = false;
+          break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          UpdateRefreshRate();
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool Closing() { return state.closeRequested || closeSignal != 0; }
+
+void PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+}  // namespace
+
+int SetLogOutput(bool) { return 0; }
+
+int SetWindowTitle(const char* title) {
+  if (title == nullptr) return kError;
+  state.title = title;
+  if (state.window != nullptr) SDL_SetWindowTitle(state.window, title);
+  return 0;
+}
+
+int SetWindowIcon(int resourceId) {
+  const window::Resource* resource = window::FindResource(resourceId);
+  if (resource == nullptr) return kError;
+  common::ImageView image;
+  if (!common::GetImage(common::DecodePngImage(resource->data, resource->size), &image)) return kError;
+  // Straight-alpha 0xAARRGGBB is SDL's ARGB8888; the surface keeps its own
+  // copy, since the decoded image goes when the library ends.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return kError;
+  for (int y = 0; y < image.height; ++y) {
+    std::memcpy(static_cast<unsigned char*>(icon->pixels) + y * icon->pitch, image.pixels + y * image.width,
+                static_cast<std::size_t>(image.width) * 4);
+  }
+  if (state.icon != nullptr) SDL_FreeSurface(state.icon);
+  state.icon = icon;
+  if (state.window != nullptr) SDL_SetWindowIcon(state.window, icon);
+  return 0;
+}
+
+int ChangeWindowMode(bool windowed) {
+  state.windowed = windowed;
+  if (state.window != nullptr) ApplyWindowMode();
+  return 0;
+}
+
+int StartLibrary() {
+  if (state.started) return state.closed ? kError : 0;
+  // The guard comes before anything visible: a second copy must not even
+  // flash a window.
+  std::string detail;
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  switch (instanceLock.Acquire(runtimeDir != nullptr ? runtimeDir : "", &detail)) {
+    case window::InstanceLock::Result::kHeld:
+      Fail("another copy is already running", detail);
+      return kError;
+    case window::InstanceLock::Result::kUnavailable:
+      // No lock could be set up (no runtime folder we may write, sockets
+      // refused). Keeping the player out for that would be worse than what
+      // a second copy can do, which is to write the same 4-byte save file.
+    case window::InstanceLock::Result::kAcquired:
+      break;
+  }
+  InstallSignalHandlers();
+  if (!OpenWindow(&detail)) {
+    Fail("cannot open a window", detail);
+    DestroyWindow();
+    SDL_Quit();
+    RestoreSignalHandlers();
+    instanceLock.Release();
+    return kError;
+  }
+  window::OpenAudio();
+  common::OpenFont();  // without a font, text draws nothing and the game goes on
+  common::ClearBackBuffer();
+  state.started = true;
+  state.closed = false;
+  state.focused = true;
+  state.minimized = false;
+  state.closeRequested = false;
+  return 0;
+}
+
+int EndLibrary() {
+  if (!state.started) return kError;
+  window::CloseAudio();
+  common::CloseFont();
+  common::FreeAllImages();
+  DestroyWindow();
+  if (state.icon != nullptr) SDL_FreeSurface(state.icon);
+  SDL_Quit();
+  RestoreSignalHandlers();
+  instanceLock.Release();
+  state = Window{};
+  return 0;
+}
+
+int SetDrawTarget(DrawTarget target) { return target == DrawTarget::kBackBuffer ? 0 : kError; }
+
+int ClearDrawTarget() {
+  // Once the window is closed nothing is drawn, so the flow reaches its end
+  // without spending time on frames nobody sees.
+  if (!state.closed) common::ClearBackBuffer();
+  return 0;
+}
+
+int PresentFrame() {
+  if (state.closed) return 0;
+  if (state.renderer == nullptr) return kError;
+  if (SDL_UpdateTexture(state.texture, nullptr, common::BackBuffer(), kScreenWidth * 4) != 0) return kError;
+  if (!state.windowed) SDL_RenderClear(state.renderer);  // the letterbox bars
+  if (SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr) != 0) return kError;
+  SDL_RenderPresent(state.renderer);
+  const std::uint64_t wait = state.clock.WaitAfterPresent(SDL_GetPerformanceCounter());
+  if (wait > 0) window::SleepTicks(wait, state.ticksPerSecond);
+  return 0;
+}
+
+int HandleMessages() {
+  if (state.closed) return kError;
+  if (!state.started) return kError;
+  PumpEvents();
+  if (!Closing() && (!state.focused || state.minimized)) {
+    // Inactive: the game stands still. The timeout is only for our signal
+    // flag; any event wakes the wait at once.
+    while (!Closing() && (!state.focused || state.minimized)) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 50)) {
+        HandleEvent(event);
+        PumpEvents();
+      }
+    }
+    // Time stood still too: no catch-up frames for the wait.
+    state.clock.Reset();
+  }
+  if (Closing()) {
+    DestroyWindow();
+    state.closed = true;
+    return kError;
+  }
+  return 0;
+}
+
+int LoadImage(const char* path) { return common::LoadImageFile(path != nullptr ? path : ""); }
+
+int DrawImage(int x, int y, int handle, bool transparent) {
+  common::ImageView image;
+  if (!common::GetImage(handle, &image)) return kError;
+  common::ComposeImage(x, y, handle, transparent);
+  return 0;
+}
+
+int SetBlendMode(BlendMode mode, int level) {
+  common::SetBlend(mode, level);
+  return 0;
+}
+
+int MakeColor(int red, int green, int blue) { return common::PackColor(red, green, blue); }
+
+int DrawFormattedText(int x, int y, int color, const char* format, ...) {
+  if (format == nullptr) return kError;
+  // Fixed, so a steady frame allocates nothing; longer text than the screen
+  // holds at 16 pixels is cut.
+  char text[512];
+  std::va_list args;
+  va_start(args, format);
+  common::FormatText(text, sizeof text, format, args);
+  va_end(args);
+  common::ComposeText(x, y, color, text);
+  return 0;
+}
+
+int ReadMousePosition(int* x, int* y) {
+  if (state.window != nullptr) {
+    // SDL's mouse state stops at the window's edges; the game's pointer keeps
+    // counting outside it, as the place on the screen less the window's.
+    if (!window::QueryPointer(state.window, &state.lastMouseX, &state.lastMouseY)) {
+      int globalX = 0;
+      int globalY = 0;
+      int windowX = 0;
+      int windowY = 0;
+      SDL_GetGlobalMouseState(&globalX, &globalY);
+      SDL_GetWindowPosition(state.window, &windowX, &windowY);
+      state.lastMouseX = globalX - windowX;
+      state.lastMouseY = globalY - windowY;
+    }
+    if (!state.windowed) {
+      float logicalX = 0;
+      float logicalY = 0;
+      SDL_RenderWindowToLogical(state.renderer, state.lastMouseX, state.lastMouseY, &logicalX, &logicalY);
+      state.lastMouseX = static_cast<int>(logicalX);
+      state.lastMouseY = static_cast<int>(logicalY);
+    }
+  }
+  if (x != nullptr) *x = state.lastMouseX;
+  if (y != nullptr) *y = state.lastMouseY;
+  return 0;
+}
+
+int ReadMouseButtons() {
+  if (state.window == nullptr) return 0;
+  const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+  int buttons = 0;
+  if (held & SDL_BUTTON_LMASK) buttons |= kMouseLeft;
+  if (held & SDL_BUTTON_RMASK) buttons |= kMouseRight;
+  if (held & SDL_BUTTON_MMASK) buttons |= kMouseMiddle;
+  return buttons;
+}
+
+int ReadKey(int scanCode) {
+  if (state.window == nullptr) return 0;
+  const SDL_Scancode key = window::SdlScancodeFromSet1(scanCode);
+  if (key == SDL_SCANCODE_UNKNOWN) return 0;
+  return SDL_GetKeyboardState(nullptr)[key] ? 1 : 0;
+}
+
+namespace window {
+
+const Resource* FindResource(int id) {
+  for (const Resource& resource : EmbeddedResources()) {
+    if (resource.id == id) return &resource;
+  }
+  return nullptr;
+}
+
+}  // namespace window
+
+}  // namespace gamelib

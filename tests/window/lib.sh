@@ -1,0 +1,109 @@
+# Helpers for driving the real window under Xvfb; sourced by xvfb_cases.sh and
+# bench/window/run.sh. Everything a run makes lives in one temporary folder,
+# and every process it starts is killed when the script exits.
+set -euo pipefail
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/luminosk-window.XXXXXX")"
+started_pids=()
+
+cleanup() {
+  local pid
+  for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Polls `command...` every 50 ms until it succeeds or `seconds` pass. The
+# limits are only there so a broken build ends instead of hanging.
+wait_for() {
+  local seconds="$1"
+  shift
+  local tries=$((seconds * 20))
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+# A private X server on a free display number (Xvfb picks it and tells it on
+# -displayfd), and a private runtime folder, so parallel cases never meet as
+# a second copy of each other.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  started_pids+=($!)
+  wait_for 10 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(cat "$work/display")"
+  mkdir -m 700 "$work/run"
+  export XDG_RUNTIME_DIR="$work/run"
+  export SDL_AUDIODRIVER=dummy
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# start_probe NAME [probe options...]: runs the probe in the background with
+# its files named after NAME in $work; its pid lands in $probe_pid.
+start_probe() {
+  local name="$1"
+  shift
+  "$probe" --assets "$work/assets" --frames "$work/$name.frames" --log "$work/$name.log" "$@" \
+    >"$work/$name.out" 2>"$work/$name.err" &
+  probe_pid=$!
+  started_pids+=("$probe_pid")
+}
+
+frames_of() { # NAME: presents made so far (0 before the first)
+  local count
+  count="$(tr -d ' ' 2>/dev/null <"$work/$1.frames" || true)"
+  echo "${count:-0}"
+}
+
+at_least_frames() { [ "$(frames_of "$1")" -ge "$2" ]; }
+
+wait_frames() { # NAME COUNT: until the probe has presented COUNT more frames
+  local target=$(($(frames_of "$1") + $2))
+  wait_for 20 at_least_frames "$1" "$target" || fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
+}
+
+find_window() { # TITLE: prints the window's id
+  local id=""
+  for _ in $(seq 100); do
+    id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)"
+    [ -n "$id" ] && break
+    sleep 0.05
+  done
+  [ -n "$id" ] || fail "no window titled $1"
+  echo "$id"
+}
+
+window_origin() { # WINDOW: sets win_x and win_y, its top-left corner on the screen
+  local position
+  position="$(xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')"
+  read -r win_x win_y <<<"$position"
+}
+
+# Ends a process we started and waits for it; its exit status in $exit_status.
+# Gives up (and fails) when it has not ended after `seconds`.
+wait_exit() { # PID SECONDS
+  local pid="$1" tries=$(($2 * 20))
+  while kill -0 "$pid" 2>/dev/null && [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "process $pid did not end within $2 s"
+    sleep 0.05
+  done
+  exit_status=0
+  wait "$pid" || exit_status=$?
+}
+
+screenshot() { # FILE
+  import -window root "$1"
+}
+
+pixel_at() { # FILE X Y: "r,g,b" of the screen pixel
+  convert "$1" -format "%[fx:round(255*p{$2,$3}.r)],%[fx:round(255*p{$2,$3}.g)],%[fx:round(255*p{$2,$3}.b)]" info:
+}

@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# Real-window cases of the window backend, each under an Xvfb of its own:
+#   xvfb_cases.sh CASE PATH_TO_window_probe PATH_TO_send_close
+# Exit 0 passed, 1 failed, 77 skipped (with the reason on standard output).
+case_name="$1"
+probe="$2"
+send_close="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+icon="$here/../../assets/icon.png"
+source "$here/lib.sh"
+
+# What window_probe draws, as (x y r,g,b) in window pixels: the inside and
+# the edges of its bars, the blend at level 128, an alpha channel of 51, and
+# the quarter of a picture drawn at (-20, -20) that lies on screen.
+expected_pixels=(
+  "100 80 255,0,0" "149 179 255,0,0" "99 80 0,0,0" "100 180 0,0,0"
+  "175 130 0,255,0" "225 130 0,0,255" "280 110 255,255,255" "309 139 255,255,255" "310 139 0,0,0"
+  "430 110 128,128,128" "530 110 51,51,0"
+  "0 0 255,0,255" "19 19 255,0,255" "20 20 0,0,0" "20 0 0,0,0"
+  "639 479 0,0,0"
+)
+
+check_picture() { # SCREENSHOT
+  local entry x y want got
+  for entry in "${expected_pixels[@]}"; do
+    read -r x y want <<<"$entry"
+    got="$(pixel_at "$1" $((win_x + x)) $((win_y + y)))"
+    [ "$got" = "$want" ] || fail "pixel ($x, $y) is $got, wanted $want"
+  done
+  # The text "3 × ①" at (100, 300): some of its 16-pixel-high box is lit.
+  local lit
+  lit="$(convert "$1" -crop "120x16+$((win_x + 100))+$((win_y + 300))" -format '%[fx:mean>0.01]' info:)"
+  [ "$lit" = 1 ] || fail "no text drawn at (100, 300)"
+}
+
+window_crop() { # SCREENSHOT OUT: the drawing area alone
+  convert "$1" -crop "640x480+$win_x+$win_y" +repage "$2"
+}
+
+case_title_and_icon() {
+  start_xvfb
+  start_probe main
+  wait_frames main 1
+  local id
+  id="$(find_window LUMINOSK)"
+  xdotool getwindowgeometry "$id" | grep -q 'Geometry: 640x480' || fail "size: $(xdotool getwindowgeometry "$id")"
+  # _NET_WM_ICON: width, height, then one ARGB number per pixel. They must
+  # be the icon's own pixels, so the embedded bytes are the right ones.
+  local numbers expected
+  numbers="$(xprop -id "$id" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON | sed 's/^_NET_WM_ICON = //')"
+  [ "$(echo "$numbers" | cut -d, -f1-2 | tr -d ' ')" = "32,32" ] || fail "icon is not 32 x 32: ${numbers:0:40}"
+  expected="$(convert "$icon" -depth 8 RGBA:- | od -An -v -tu1 |
+    awk '{ for (i = 1; i <= NF; i++) v[n++] = $i }
+         END { printf "32, 32"; for (i = 0; i < n; i += 4) printf ", %.0f", v[i+3]*16777216 + v[i]*65536 + v[i+1]*256 + v[i+2] }')"
+  [ "$numbers" = "$expected" ] || fail "icon pixels differ from $icon"
+}
+
+case_picture() {
+  start_xvfb
+  # Drawn once, then presented again and again: the picture stays.
+  start_probe once --draw-once
+  wait_frames once 5
+  window_origin "$(find_window LUMINOSK)"
+  screenshot "$work/once-early.png"
+  check_picture "$work/once-early.png"
+  wait_frames once 30
+  screenshot "$work/once-late.png"
+  check_picture "$work/once-late.png"
+  window_crop "$work/once-early.png" "$work/a.png"
+  window_crop "$work/once-late.png" "$work/b.png"
+  [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)" = 0 ] || fail "presenting again changed the picture"
+  kill -TERM "$probe_pid"
+  wait_exit "$probe_pid" 10
+  # Drawn anew every frame: the same picture.
+  start_probe every
+  wait_frames every 5
+  window_origin "$(find_window LUMINOSK)"
+  screenshot "$work/every.png"
+  window_crop "$work/every.png" "$work/c.png"
+  [ "$(compare -metric AE "$work/a.png" "$work/c.png" null: 2>&1)" = 0 ] || fail "drawing every frame gives another picture"
+}
+
+frames_stand_still() { # NAME: no present for half a second
+  local before
+  before="$(frames_of "$1")"
+  sleep 0.5
+  [ "$(frames_of "$1")" = "$before" ]
+}
+
+case_focus_and_term() {
+  start_xvfb
+  start_probe main
+  wait_frames main 5
+  local id root
+  id="$(find_window LUMINOSK)"
+  root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+  # Focus to the root window: ours gets FocusOut, as when another window is picked.
+  xdotool windowfocus "$root"
+  wait_for 5 frames_stand_still main || fail "frames go on while the window is inactive"
+  xdotool windowfocus "$id"
+  wait_frames main 10
+  xdotool windowfocus "$root"
+  wait_for 5 frames_stand_still main || fail "frames go on while the window is inactive (again)"
+  # The wait must end on the signal alone: no X event follows it. The limit
+  # tells a wait that ends from one that would sleep on until an X event.
+  kill -TERM "$probe_pid"
+  wait_exit "$probe_pid" 2
+  [ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM"
+  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
+}
+
+case_single_copy() {
+  start_xvfb
+  start_probe first
+  local first="$probe_pid"
+  wait_frames first 1
+  find_window LUMINOSK >/dev/null
+  [ -f "$XDG_RUNTIME_DIR/luminosk.lock" ] || fail "no lock file in the runtime folder"
+
+  start_probe second --title SECOND
+  wait_exit "$probe_pid" 10
+  [ "$exit_status" = 255 ] || fail "second copy: exit status $exit_status, wanted 255"
+  [ "$(wc -l <"$work/second.err")" = 1 ] || fail "second copy: stderr is not one line: $(cat "$work/second.err")"
+  grep -q 'already running' "$work/second.err" || fail "second copy: $(cat "$work/second.err")"
+  ! xdotool search --name '^SECOND$' >/dev/null 2>&1 || fail "second copy opened a window"
+  [ ! -s "$work/second.frames" ] || fail "second copy presented frames"
+
+  # The first one ends cleanly: the next copy is let in.
+  kill -TERM "$first"
+  wait_exit "$first" 10
+  [ "$exit_status" = 0 ] || fail "first copy: exit status $exit_status"
+  start_probe third
+  local third="$probe_pid"
+  wait_frames third 3
+  # Killed outright, it leaves no stale lock behind.
+  kill -KILL "$third"
+  wait_exit "$third" 5
+  start_probe fourth
+  wait_frames fourth 3
+  kill -TERM "$probe_pid"
+  wait_exit "$probe_pid" 10
+  [ "$exit_status" = 0 ] || fail "exit status $exit_status"
+}
+
+case_no_lock_folder() {
+  start_xvfb
+  # A runtime folder that is not there: the guard falls back, the game starts.
+  XDG_RUNTIME_DIR="$work/missing" start_probe main --max-frames 3
+  wait_exit "$probe_pid" 20
+  [ "$exit_status" = 0 ] || fail "exit status $exit_status: $(cat "$work/main.err")"
+  [ "$(frames_of main)" = 3 ] || fail "made $(frames_of main) frames"
+}
+
+case_no_display() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy \
+    "$probe" --assets "$work/assets" --max-frames 1 >"$work/out" 2>"$work/err" && status=0 || status=$?
+  if [ "$status" = 0 ]; then
+    echo "SKIP: this machine has a display without X (a console?), so there is no missing display to test"
+    exit 77
+  fi
+  [ "$status" = 255 ] || fail "exit status $status, wanted 255"
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "stderr is not one line: $(cat "$work/err")"
+  grep -q 'cannot open a window' "$work/err" || fail "stderr: $(cat "$work/err")"
+}
+
+key_seen() { # CODE LOG_LINE_FROM: some line from there holds the key
+  tail -n +"$2" "$work/main.log" | grep -q "keys.* $1\b"
+}
+
+case_keys() {
+  start_xvfb
+  start_probe main
+  wait_frames main 1
+  local id
+  id="$(find_window LUMINOSK)"
+  # Without a window manager keys go to the window under the pointer.
+  xdotool mousemove --window "$id" 320 240
+  wait_frames main 3
+  local entry keysym code other from
+  for entry in "1 0x02 -" "KP_1 0x4f -" "Return 0x1c 0x9c" "KP_Enter 0x9c 0x1c" "r 0x13 -" "Escape 0x01 -"; do
+    read -r keysym code other <<<"$entry"
+    from=$(($(wc -l <"$work/main.log") + 1))
+    # Held for several frames, as the game reads keys once a frame.
+    xdotool keydown "$keysym"
+    sleep 0.1
+    xdotool keyup "$keysym"
+    wait_frames main 3
+    wait_for 5 key_seen "$code" "$from" || fail "$keysym: $code never read; log: $(tail -n +"$from" "$work/main.log")"
+    if [ "$other" != - ] && key_seen "$other" "$from"; then fail "$keysym also reads as $other"; fi
+    tail -n 1 "$work/main.log" | grep -q 'keys$' || fail "$keysym still held after its release"
+  done
+  kill -0 "$probe_pid" || fail "the probe ended on a key"
+}
+
+mouse_seen() { # X Y BUTTONS
+  tail -n 1 "$work/main.log" | grep -q "mouse $1 $2 buttons $3 "
+}
+
+case_mouse() {
+  start_xvfb
+  start_probe main
+  wait_frames main 1
+  local id
+  id="$(find_window LUMINOSK)"
+  window_origin "$id"
+  [ "$win_x" -gt 0 ] && [ "$win_y" -gt 0 ] || fail "window at $win_x,$win_y: the case needs room on its left and above"
+  local entry x y buttons
+  # Screen positions: inside, above-left of the window (negative), and
+  # beyond its right and bottom edges.
+  for entry in "$((win_x + 10)) $((win_y + 20))" "0 0" "1023 767" "$((win_x + 639)) $((win_y + 479))"; do
+    read -r x y <<<"$entry"
+    xdotool mousemove "$x" "$y"
+    wait_for 5 mouse_seen $((x - win_x)) $((y - win_y)) 0 ||
+      fail "pointer at screen $x,$y; log: $(tail -n 1 "$work/main.log")"
+  done
+  xdotool mousemove "$((win_x + 300))" "$((win_y + 200))"
+  for entry in "1 1" "3 2" "2 4"; do
+    read -r x buttons <<<"$entry"
+    xdotool mousedown "$x"
+    wait_for 5 mouse_seen 300 200 "$buttons" || fail "button $x: log: $(tail -n 1 "$work/main.log")"
+    xdotool mouseup "$x"
+    wait_for 5 mouse_seen 300 200 0 || fail "button $x still held: $(tail -n 1 "$work/main.log")"
+  done
+}
+
+case_close_request() {
+  start_xvfb
+  start_probe main
+  wait_frames main 3
+  local id
+  id="$(find_window LUMINOSK)"
+  "$send_close" "$id" || fail "send_close failed"
+  wait_exit "$probe_pid" 10
+  [ "$exit_status" = 0 ] || fail "exit status $exit_status after a close request"
+  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
+}
+
+"case_$case_name"
+echo "PASS: $case_name"
