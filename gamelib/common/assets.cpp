@@ -82,8 +82,13 @@ void SetAssetRoot(const std::string& root) { rootOverride = root; }
 
 std::string AssetRoot() {
   if (!rootOverride.empty()) return rootOverride;
-  const std::string besideExecutable = ExecutableDirectory() + "/assets";
+  const std::string executableDirectory = ExecutableDirectory();
+  const std::string besideExecutable = executableDirectory + "/assets";
   if (IsDirectory(besideExecutable)) return besideExecutable;
+  // An installed game found through its own location first, so that a copy
+  // installed under another prefix still finds its pictures and sounds.
+  const std::string installedBeside = executableDirectory + "/../share/luminosk";
+  if (IsDirectory(installedBeside)) return installedBeside;
   return LUMINOSK_DATA_DIR;
 }
 
