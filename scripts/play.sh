@@ -4,6 +4,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DLUMINOSK_TESTS=OFF -DLUMINOSK_BENCH=OFF >/dev/null
-cmake --build "$here/build" -j"$(nproc)" --target luminosk
-exec "$here/build/bin/luminosk"
+cmake -S "$here" -B "$here/build/play" -DCMAKE_BUILD_TYPE=Release -DLUMINOSK_TESTS=OFF -DLUMINOSK_BENCH=OFF >/dev/null
+cmake --build "$here/build/play" -j"$(nproc)" --target luminosk
+exec "$here/build/play/bin/luminosk"
