@@ -24,15 +24,25 @@ void ClearBackBuffer();  // black
 int DecodePngImage(const unsigned char* data, std::size_t size);
 // Resolves the game's asset path and decodes the file; kError when missing.
 int LoadImageFile(const char* gamePath);
-// What a row of an image holds, found once at decode time: the compositor
-// copies opaque rows whole and skips clear ones.
-enum class RowKind : std::uint8_t { kMixed, kOpaque, kClear };
+// A stretch of one row of an image that is drawn; what lies between spans
+// is fully transparent. Found once at decode time, so that the compositor
+// copies opaque stretches whole and spends no time on clear ones.
+struct ImageSpan {
+  std::uint16_t start = 0;
+  std::uint16_t length = 0;
+  bool opaque = false;  // every pixel has alpha 255
+};
 // Straight-alpha RGBA pixels (0xAARRGGBB) of a decoded image.
 struct ImageView {
   int width = 0;
   int height = 0;
   const std::uint32_t* pixels = nullptr;
-  const RowKind* rows = nullptr;  // one per row
+  // Row y's spans are spans[rowSpans[y]] up to spans[rowSpans[y + 1]].
+  const ImageSpan* spans = nullptr;
+  const std::uint32_t* rowSpans = nullptr;
+  // Each pixel's alpha in its three colour bytes, for the blend loops; null
+  // when the image has no part that needs blending.
+  const std::uint32_t* spread = nullptr;
 };
 bool GetImage(int handle, ImageView* view);
 void FreeAllImages();

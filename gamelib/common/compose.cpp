@@ -12,46 +12,128 @@ alignas(64) std::uint32_t backBuffer[kScreenWidth * kScreenHeight];
 BlendMode blendMode = BlendMode::kNone;
 int blendLevel = 255;
 
-// The two loops below are what a frame spends its time in; they are written
-// so the compiler vectorises them (no branch per pixel, no aliasing): the
-// formula itself gives a = 255 an exact copy and a = 0 the old pixel.
-template <bool kUseAlpha>
-void BlendImageRowT(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n,
-                    std::uint32_t level) {
-  for (int i = 0; i < n; ++i) {
-    const std::uint32_t s = src[i];
-    const std::uint32_t d = dst[i];
-    const std::uint32_t a = EffectiveAlpha(kUseAlpha ? s >> 24 : 255u, level);
-    const std::uint32_t r = BlendChannel((s >> 16) & 0xFF, (d >> 16) & 0xFF, a);
-    const std::uint32_t g = BlendChannel((s >> 8) & 0xFF, (d >> 8) & 0xFF, a);
-    const std::uint32_t b = BlendChannel(s & 0xFF, d & 0xFF, a);
-    dst[i] = kOpaqueBits | (r << 16) | (g << 8) | b;
+// The blend runs in three byte-wise loops, which the compiler vectorises
+// with 16-bit lanes (every intermediate of the formula fits in 16 bits):
+// no branch per pixel, no aliasing, and the formula itself gives a = 255 an
+// exact copy and a = 0 the old pixel. Rows are blended in chunks, so the
+// scratch stays small and on the stack.
+// The helpers are inlined into each of the clones below, so each is
+// vectorised for the clone's instruction set.
+constexpr int kChunk = 256;
+
+// dst = round((src * a + dst * (255 - a)) / 255), byte by byte.
+[[gnu::always_inline]] inline void MixBytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src,
+              const std::uint8_t* __restrict alpha, int count) {
+  for (int j = 0; j < count; ++j) {
+    const std::uint16_t a = alpha[j];
+    const std::uint16_t t = static_cast<std::uint16_t>(src[j] * a + dst[j] * (255 - a) + 128);
+    dst[j] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
   }
+}
+
+// out = round(alpha * level / 255), byte by byte.
+[[gnu::always_inline]] inline void ScaleBytes(std::uint8_t* __restrict out, const std::uint8_t* __restrict alpha, int count,
+                std::uint16_t level) {
+  for (int j = 0; j < count; ++j) {
+    const std::uint16_t t = static_cast<std::uint16_t>(alpha[j] * level + 128);
+    out[j] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+  }
+}
+
+[[gnu::always_inline]] inline void SpreadCoverage(std::uint32_t* __restrict out, const std::uint8_t* __restrict coverage, int n) {
+  for (int i = 0; i < n; ++i) out[i] = SpreadByte(coverage[i]);
+}
+
+[[gnu::always_inline]] inline void SpreadAlphaBytes(std::uint32_t* __restrict out, const std::uint32_t* __restrict src, int n) {
+  for (int i = 0; i < n; ++i) out[i] = SpreadByte(src[i] >> 24);
+}
+
+// Mixes n pixels through their spread alpha at `level`; `scratch` holds
+// kChunk pixels for the scaled alpha.
+[[gnu::always_inline]] inline void MixPixels(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* spread, int n,
+               std::uint32_t level, std::uint32_t* scratch) {
+  auto* dstBytes = reinterpret_cast<std::uint8_t*>(dst);
+  const auto* srcBytes = reinterpret_cast<const std::uint8_t*>(src);
+  const auto* alphaBytes = reinterpret_cast<const std::uint8_t*>(spread);
+  if (level == 255) {
+    MixBytes(dstBytes, srcBytes, alphaBytes, n * 4);
+    return;
+  }
+  auto* scaled = reinterpret_cast<std::uint8_t*>(scratch);
+  for (int done = 0; done < n * 4; done += kChunk * 4) {
+    const int count = std::min(kChunk * 4, n * 4 - done);
+    ScaleBytes(scaled, alphaBytes + done, count, static_cast<std::uint16_t>(level));
+    MixBytes(dstBytes + done, srcBytes + done, scaled, count);
+  }
+}
+
+// Short runs (a glyph's row, the edge of a round picture) cost more in the
+// vector loops' set-up than in their pixels: pixel by pixel they skip what
+// a = 0 leaves and copy what a = 255 covers.
+constexpr int kShortRun = 16;
+
+[[gnu::always_inline]] inline void BlendPixel(std::uint32_t& dst, std::uint32_t src, std::uint32_t a) {
+  if (a == 0) return;
+  if (a == 255) {
+    dst = kOpaqueBits | src;
+    return;
+  }
+  const std::uint32_t d = dst;
+  dst = kOpaqueBits | (BlendChannel((src >> 16) & 0xFF, (d >> 16) & 0xFF, a) << 16) |
+        (BlendChannel((src >> 8) & 0xFF, (d >> 8) & 0xFF, a) << 8) | BlendChannel(src & 0xFF, d & 0xFF, a);
 }
 
 }  // namespace
 
-void BlendImageRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t level,
-                   bool useAlpha) {
-  if (useAlpha) {
-    BlendImageRowT<true>(dst, src, n, level);
-  } else {
-    BlendImageRowT<false>(dst, src, n, level);
+// Built twice, and picked at load time: AVX2 doubles the lanes where the
+// processor has it; SSE2 is every x86-64's baseline.
+#define LUMINOSK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+LUMINOSK_VECTOR_CLONES
+void BlendSpreadRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* spread, int n,
+                    std::uint32_t level) {
+  if (n < kShortRun) {
+    for (int i = 0; i < n; ++i) BlendPixel(dst[i], src[i], EffectiveAlpha(spread[i] & 0xFF, level));
+    return;
+  }
+  alignas(16) std::uint32_t scratch[kChunk];
+  MixPixels(dst, src, spread, n, level, scratch);
+}
+
+LUMINOSK_VECTOR_CLONES
+void BlendImageRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t level, bool useAlpha) {
+  if (n < kShortRun) {
+    for (int i = 0; i < n; ++i) BlendPixel(dst[i], src[i], EffectiveAlpha(useAlpha ? src[i] >> 24 : 255, level));
+    return;
+  }
+  alignas(16) std::uint32_t spread[kChunk];
+  alignas(16) std::uint32_t scratch[kChunk];
+  for (int done = 0; done < n; done += kChunk) {
+    const int count = std::min(kChunk, n - done);
+    if (useAlpha) {
+      SpreadAlphaBytes(spread, src + done, count);
+    } else {
+      std::fill_n(spread, count, SpreadByte(255));
+    }
+    MixPixels(dst + done, src + done, spread, count, level, scratch);
   }
 }
 
-void BlendMaskRow(std::uint32_t* __restrict dst, const std::uint8_t* __restrict coverage, int n,
-                  std::uint32_t color, std::uint32_t level) {
-  const std::uint32_t sr = (color >> 16) & 0xFF;
-  const std::uint32_t sg = (color >> 8) & 0xFF;
-  const std::uint32_t sb = color & 0xFF;
-  for (int i = 0; i < n; ++i) {
-    const std::uint32_t d = dst[i];
-    const std::uint32_t a = EffectiveAlpha(coverage[i], level);
-    const std::uint32_t r = BlendChannel(sr, (d >> 16) & 0xFF, a);
-    const std::uint32_t g = BlendChannel(sg, (d >> 8) & 0xFF, a);
-    const std::uint32_t b = BlendChannel(sb, d & 0xFF, a);
-    dst[i] = kOpaqueBits | (r << 16) | (g << 8) | b;
+LUMINOSK_VECTOR_CLONES
+void BlendMaskRow(std::uint32_t* dst, const std::uint8_t* coverage, int n, std::uint32_t color,
+                  std::uint32_t level) {
+  if (n < kShortRun) {
+    for (int i = 0; i < n; ++i) BlendPixel(dst[i], color, EffectiveAlpha(coverage[i], level));
+    return;
+  }
+  alignas(16) std::uint32_t spread[kChunk];
+  alignas(16) std::uint32_t source[kChunk];
+  alignas(16) std::uint32_t scratch[kChunk];
+  for (int done = 0; done < n; done += kChunk) {
+    const int count = std::min(kChunk, n - done);
+    SpreadCoverage(spread, coverage + done, count);
+    std::fill_n(source, count, color);
+    MixPixels(dst + done, source, spread, count, level, scratch);
   }
 }
 
@@ -93,17 +175,36 @@ void ComposeImage(int x, int y, int handle, bool transparent) {
     const int srcRow = clip.srcY + row;
     const std::uint32_t* src = image.pixels + static_cast<std::size_t>(srcRow) * image.width + clip.srcX;
     std::uint32_t* dst = backBuffer + static_cast<std::size_t>(clip.dstY + row) * kScreenWidth + clip.dstX;
-    const RowKind kind = transparent ? image.rows[srcRow] : RowKind::kOpaque;
-    if (kind == RowKind::kClear) continue;
-    if (kind == RowKind::kOpaque && level == 255) {
-      std::memcpy(dst, src, static_cast<std::size_t>(clip.width) * sizeof *dst);
-      if (image.rows[srcRow] != RowKind::kOpaque) {
-        // Drawn without its alpha channel: the alpha bytes copied along are
-        // not the back buffer's 0xFF.
+    if (!transparent) {
+      // Drawn without its alpha channel: the alpha bytes that a copy takes
+      // along are set back to the back buffer's 0xFF.
+      if (level == 255) {
+        std::memcpy(dst, src, static_cast<std::size_t>(clip.width) * sizeof *dst);
         for (int i = 0; i < clip.width; ++i) dst[i] |= kOpaqueBits;
+      } else {
+        BlendImageRow(dst, src, clip.width, level, false);
       }
-    } else {
-      BlendImageRow(dst, src, clip.width, level, transparent);
+      continue;
+    }
+    // Only the spans of the row that hold any alpha are drawn, cut to the
+    // clipped part (from..to in the picture's own x).
+    const ImageSpan* span = image.spans + image.rowSpans[srcRow];
+    const ImageSpan* const rowEnd = image.spans + image.rowSpans[srcRow + 1];
+    // Only images with spans to blend keep their alpha spread out.
+    const std::uint32_t* spread =
+        image.spread != nullptr ? image.spread + static_cast<std::size_t>(srcRow) * image.width + clip.srcX : nullptr;
+    for (; span != rowEnd; ++span) {
+      const int from = std::max<int>(span->start, clip.srcX);
+      const int to = std::min<int>(span->start + span->length, clip.srcX + clip.width);
+      if (from >= to) continue;
+      const int offset = from - clip.srcX;
+      if (span->opaque && level == 255) {
+        std::memcpy(dst + offset, src + offset, static_cast<std::size_t>(to - from) * sizeof *dst);
+      } else if (span->opaque) {
+        BlendImageRow(dst + offset, src + offset, to - from, level, false);
+      } else {
+        BlendSpreadRow(dst + offset, src + offset, spread + offset, to - from, level);
+      }
     }
   }
 }

@@ -1,11 +1,13 @@
 // PNG decoding into the table of images that handles index.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "gamelib/common/blend.h"
 #include "gamelib/common/common.h"
 
 namespace gamelib::common {
@@ -20,7 +22,9 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
-  std::vector<RowKind> rows;
+  std::vector<ImageSpan> spans;
+  std::vector<std::uint32_t> rowSpans;
+  std::vector<std::uint32_t> spread;
 };
 
 std::vector<Image> images;
@@ -92,15 +96,49 @@ bool DecodeInto(const unsigned char* data, std::size_t size, Image& image,
   return true;
 }
 
-RowKind ClassifyRow(const std::uint32_t* row, int width) {
-  bool opaque = true;
-  bool clear = true;
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t alpha = row[x] >> 24;
-    opaque = opaque && alpha == 255;
-    clear = clear && alpha == 0;
+// Stretches shorter than these are not worth a span of their own: a short
+// gap is blended through (a = 0 leaves the pixel), a short opaque run blended.
+constexpr int kShortestGap = 4;
+constexpr int kShortestCopy = 8;
+
+enum class PixelClass { kClear, kOpaque, kMixed };
+
+PixelClass ClassOf(std::uint32_t pixel) {
+  const std::uint32_t alpha = pixel >> 24;
+  return alpha == 0 ? PixelClass::kClear : alpha == 255 ? PixelClass::kOpaque : PixelClass::kMixed;
+}
+
+void AddRowSpans(const std::uint32_t* row, int width, std::vector<ImageSpan>& spans) {
+  struct Run {
+    PixelClass kind;
+    int start;
+    int length;
+  };
+  std::vector<Run> runs;
+  for (int x = 0; x < width;) {
+    const PixelClass kind = ClassOf(row[x]);
+    int end = x + 1;
+    while (end < width && ClassOf(row[end]) == kind) ++end;
+    runs.push_back({kind, x, end - x});
+    x = end;
   }
-  return opaque ? RowKind::kOpaque : clear ? RowKind::kClear : RowKind::kMixed;
+  for (Run& run : runs) {
+    const bool atEdge = run.start == 0 || run.start + run.length == width;
+    if ((run.kind == PixelClass::kClear && run.length < kShortestGap && !atEdge) ||
+        (run.kind == PixelClass::kOpaque && run.length < kShortestCopy)) {
+      run.kind = PixelClass::kMixed;
+    }
+  }
+  for (std::size_t i = 0; i < runs.size();) {
+    std::size_t end = i + 1;
+    while (end < runs.size() && runs[end].kind == runs[i].kind && runs[i].kind == PixelClass::kMixed) ++end;
+    if (runs[i].kind != PixelClass::kClear) {
+      const int length = runs[end - 1].start + runs[end - 1].length - runs[i].start;
+      spans.push_back({static_cast<std::uint16_t>(runs[i].start), static_cast<std::uint16_t>(length),
+                       runs[i].kind == PixelClass::kOpaque});
+    }
+    i = end;
+  }
 }
 
 }  // namespace
@@ -114,9 +152,23 @@ int DecodePngImage(const unsigned char* data, std::size_t size) {
   } catch (const std::bad_alloc&) {
     return kError;
   }
-  image.rows.resize(static_cast<std::size_t>(image.height));
+  image.rowSpans.reserve(static_cast<std::size_t>(image.height) + 1);
   for (int y = 0; y < image.height; ++y) {
-    image.rows[y] = ClassifyRow(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width);
+    image.rowSpans.push_back(static_cast<std::uint32_t>(image.spans.size()));
+  const bool blends = std::any_of(image.spans.begin(), image.spans.end(), [](const ImageSpan& s) { return !s.opaque; });
+  if (blends) {
+    image.spread.resize(image.pixels.size());
+    std::transform(image.pixels.begin(), image.pixels.end(), image.spread.begin(),
+                   [](std::uint32_t pixel) { return SpreadByte(pixel >> 24); });
+  }
+    AddRowSpans(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width, image.spans);
+  }
+  image.rowSpans.push_back(static_cast<std::uint32_t>(image.spans.size()));
+  const bool blends = std::any_of(image.spans.begin(), image.spans.end(), [](const ImageSpan& s) { return !s.opaque; });
+  if (blends) {
+    image.spread.resize(image.pixels.size());
+    std::transform(image.pixels.begin(), image.pixels.end(), image.spread.begin(),
+                   [](std::uint32_t pixel) { return SpreadByte(pixel >> 24); });
   }
   images.push_back(std::move(image));
   return static_cast<int>(images.size() - 1);
@@ -143,7 +195,9 @@ bool GetImage(int handle, ImageView* view) {
   view->width = image.width;
   view->height = image.height;
   view->pixels = image.pixels.data();
-  view->rows = image.rows.data();
+  view->spans = image.spans.data();
+  view->rowSpans = image.rowSpans.data();
+  view->spread = image.spread.empty() ? nullptr : image.spread.data();
   return true;
 }
 
