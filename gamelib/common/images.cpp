@@ -155,12 +155,6 @@ int DecodePngImage(const unsigned char* data, std::size_t size) {
   image.rowSpans.reserve(static_cast<std::size_t>(image.height) + 1);
   for (int y = 0; y < image.height; ++y) {
     image.rowSpans.push_back(static_cast<std::uint32_t>(image.spans.size()));
-  const bool blends = std::any_of(image.spans.begin(), image.spans.end(), [](const ImageSpan& s) { return !s.opaque; });
-  if (blends) {
-    image.spread.resize(image.pixels.size());
-    std::transform(image.pixels.begin(), image.pixels.end(), image.spread.begin(),
-                   [](std::uint32_t pixel) { return SpreadByte(pixel >> 24); });
-  }
     AddRowSpans(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width, image.spans);
   }
   image.rowSpans.push_back(static_cast<std::uint32_t>(image.spans.size()));
