@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "gamelib/common/blend.h"
@@ -204,6 +205,59 @@ TEST_F(ComposeTest, BackgroundLargerThanScreenCoversIt) {
   ComposeImage(-20, -20, handle, true);
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) ASSERT_EQ(Pixel(x, y), pixels[(y + 20) * kWidth + x + 20]);
+  }
+}
+
+// Pictures made of runs of clear, opaque and half-transparent pixels of
+// every length, so every way a row splits into copied, blended and skipped
+// stretches is met, drawn anywhere and at any level: each screen pixel must
+// be what the formula gives for it alone.
+TEST_F(ComposeTest, RunsOfEveryKindMatchThePixelFormula) {
+  std::mt19937 random(20261214);
+  const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int trial = 0; trial < 60; ++trial) {
+    const int width = uniform(1, 700);
+    const int height = uniform(1, 12);
+    std::vector<std::uint32_t> pixels;
+    while (pixels.size() < static_cast<std::size_t>(width * height)) {
+      const int kind = uniform(0, 2);
+      const int length = uniform(1, 40);
+      for (int i = 0; i < length; ++i) {
+        const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<std::uint32_t>(uniform(1, 254));
+        pixels.push_back(alpha << 24 | static_cast<std::uint32_t>(uniform(0, 0xFFFFFF)));
+      }
+    }
+    pixels.resize(static_cast<std::size_t>(width * height));
+    FreeAllImages();
+    const int handle = Decode(width, height, pixels);
+    ASSERT_NE(handle, kError);
+    const int x = uniform(-width, kScreenWidth);
+    const int y = uniform(-height, kScreenHeight);
+    const int level = trial % 3 == 0 ? 255 : uniform(0, 255);
+    const bool transparent = trial % 7 != 0;
+    std::vector<std::uint32_t> before(BackBuffer(), BackBuffer() + kScreenWidth * kScreenHeight);
+    for (std::uint32_t& p : before) p = kOpaqueBits | static_cast<std::uint32_t>(uniform(0, 0xFFFFFF));
+    std::copy(before.begin(), before.end(), BackBuffer());
+    SetBlend(BlendMode::kAlpha, level);
+    ComposeImage(x, y, handle, transparent);
+    for (int sy = 0; sy < kScreenHeight; ++sy) {
+      for (int sx = 0; sx < kScreenWidth; ++sx) {
+        const int ix = sx - x;
+        const int iy = sy - y;
+        std::uint32_t want = before[sy * kScreenWidth + sx];
+        if (ix >= 0 && ix < width && iy >= 0 && iy < height) {
+          const std::uint32_t p = pixels[iy * width + ix];
+          const std::uint32_t alpha = transparent ? p >> 24 : 255;
+          std::uint32_t mixed = kOpaqueBits;
+          for (int shift : {16, 8, 0}) {
+            mixed |= Reference((p >> shift) & 255, (want >> shift) & 255, alpha, static_cast<std::uint32_t>(level)) << shift;
+          }
+          want = mixed;
+        }
+        ASSERT_EQ(Pixel(sx, sy), want) << "trial " << trial << " at " << sx << "," << sy << " (" << width << "x"
+                                       << height << " at " << x << "," << y << ", level " << level << ")";
+      }
+    }
   }
 }
 
