@@ -22,12 +22,10 @@ fail() {
 # Polls `command...` every 50 ms until it succeeds or `seconds` pass. The
 # limits are only there so a broken build ends instead of hanging.
 wait_for() {
-  local seconds="$1"
+  local deadline=$(($(date +%s%N) + $1 * 1000000000))
   shift
-  local tries=$((seconds * 20))
   while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
     sleep 0.05
   done
 }

@@ -12,7 +12,8 @@
 // --draw-once  draws before the first present only; later presents show
 //            the back buffer as it stands
 // Exit status as the game's: 255 (-1) when the library does not start, 0 after
-// a close request or after --max-frames presents.
+// a close request or after --max-frames presents; 3 when, after a close
+// request, message handling did not keep failing or clear and present did.
 #include <png.h>
 
 #include <cstdio>
@@ -176,8 +177,12 @@ int main(int argc, char** argv) {
     Draw(pictures, white);
   }
   Input last;
+  bool closed = false;
   for (long presents = 0; presents < options.maxFrames;) {
-    if (gamelib::HandleMessages() != 0) break;
+    if (gamelib::HandleMessages() != 0) {
+      closed = true;
+      break;
+    }
     if (!options.drawOnce) {
       if (gamelib::ClearDrawTarget() != 0) break;
       Draw(pictures, white);
@@ -196,6 +201,12 @@ int main(int argc, char** argv) {
   }
   if (frames != nullptr) std::fclose(frames);
   if (log != nullptr) std::fclose(log);
+  // Once closed, always closed; clearing and presenting go on as no-ops, so
+  // the game's flow runs through to its end.
+  int afterClose = 0;
+  for (int i = 0; closed && i < 100; ++i) {
+    if (gamelib::HandleMessages() != -1 || gamelib::ClearDrawTarget() != 0 || gamelib::PresentFrame() != 0) afterClose = 3;
+  }
   gamelib::EndLibrary();
-  return 0;
+  return afterClose;
 }

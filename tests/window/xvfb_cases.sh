@@ -225,14 +225,20 @@ case_mouse() {
 
 case_close_request() {
   start_xvfb
-  start_probe main
-  wait_frames main 3
-  local id
-  id="$(find_window LUMINOSK)"
-  "$send_close" "$id" || fail "send_close failed"
-  wait_exit "$probe_pid" 10
-  [ "$exit_status" = 0 ] || fail "exit status $exit_status after a close request"
-  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
+  local way id
+  # The close box (what a window manager sends), Ctrl+C, and kill.
+  for way in WM_DELETE_WINDOW INT TERM; do
+    start_probe "$way"
+    wait_frames "$way" 3
+    id="$(find_window LUMINOSK)"
+    case "$way" in
+      WM_DELETE_WINDOW) "$send_close" "$id" || fail "send_close failed" ;;
+      *) kill -"$way" "$probe_pid" ;;
+    esac
+    wait_exit "$probe_pid" 10
+    [ "$exit_status" = 0 ] || fail "$way: exit status $exit_status"
+    ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "$way: the window is still there"
+  done
 }
 
 "case_$case_name"
