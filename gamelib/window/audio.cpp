@@ -1,5 +1,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <string>
@@ -24,6 +25,24 @@ struct Audio {
 };
 
 Audio audio;
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card ALSA explains its failure in eight lines
+// on standard error, at every start, before we fall back to the dummy
+// driver. SDL loads libasound itself; loading it first lets us hand it a
+// handler that says nothing. Without libasound there is nothing to quiet.
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(IgnoreAlsaMessage);
+  // Kept loaded: SDL opens the same library and shares the handler.
+}
 
 bool TryOpen(const char* driver) {
   if (driver != nullptr) {
@@ -51,6 +70,7 @@ namespace window {
 
 void OpenAudio() {
   CloseAudio();
+  QuietAlsa();
   // The dummy driver plays to nowhere at the pace of a real device, so music
   // and effects keep their timing on a machine without sound.
   audio.open = TryOpen(nullptr) || TryOpen("dummy");
