@@ -1,0 +1,309 @@
+// What one frame of each screen costs the game on the headless backend,
+// composing real pixels: CPU time between two presents (goal: under 0.3 ms)
+// and heap allocations (goal: none once a screen runs).
+//
+// One round of play, the same every time: stage select at rest, stage 19
+// (the busiest board) with its mirrors placed and the pointer resting on the
+// field so the cursor shows, the run of its four balls, the frames after the
+// run and the clear picture at rest. A first round with every draw recorded
+// tells which screen each present shows; the timed rounds then record no
+// draws, so they cost what the game costs.
+//   game_frame_bench [ROUNDS]   (default 5)
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "common/stage_solutions.h"
+#include "game/game_test_support.h"
+#include "win_main.h"
+
+namespace {
+
+using namespace game_test;
+using gamelib::headless::GetRecord;
+
+constexpr int kStage = 19;
+constexpr int kRestFrames = 600;  // ten seconds of each screen at rest
+constexpr double kGoalMs = 0.3;
+constexpr int kCursorCell[2] = {10, 6};
+
+enum class Screen { kNone, kSelect, kPlacement, kRun, kAfterRun, kResult };
+
+struct Label {
+  Screen screen = Screen::kNone;
+  int balls = 0;
+  bool cursor = false;
+  bool change = false;  // the frame that leaves its screen: it pays for setting up the next
+  bool first = false;   // the program's first frame: the headless backend opens the font there
+};
+
+// The frames a screen's goals apply to.
+bool Steady(const Label& label) { return label.screen != Screen::kNone && !label.change && !label.first; }
+
+std::vector<Mirror> Solution() {
+  std::vector<Mirror> mirrors;
+  for (const PlacedMirror& m : kStageSolutions.at(kStage - 1).mirrors) {
+    if (m.code == 0) break;
+    mirrors.push_back(Mirror{m.x, m.y, m.code});
+  }
+  return mirrors;
+}
+
+bool EndsStage(const std::string& sound) { return sound == kClearSound || sound == kFailSound; }
+
+// The player goes by what it hears, as in the whole-game test: the select
+// sound opens the stage, the clear or fail sound the result screen.
+Script RoundScript() {
+  Script script;
+  script.input = [mirrors = Solution()](int presents) {
+    alloc_counter::Pause pause;
+    const SoundCall* last = LastSound(GetRecord());
+    if (last == nullptr) return presents < kRestFrames ? Hover(kNowhere) : Hold(LabelPoint(kStage));
+    if (last->name != kSelectSound) return Hover(kNowhere);
+    const int frame = presents - last->present;
+    const int placed = EnterFrame(mirrors);
+    if (frame < placed) return PlacementInput(mirrors, frame);
+    if (frame < placed + kRestFrames) return Hover(CellPoint(kCursorCell[0], kCursorCell[1]));
+    if (frame == placed + kRestFrames) return Keys({{gamelib::key::kEnter, 1}});
+    return Hover(kNowhere);
+  };
+  script.closeWhen = [](int) {
+    alloc_counter::Pause pause;
+    const Record& record = GetRecord();
+    const SoundCall* last = LastSound(record);
+    return last != nullptr && EndsStage(last->name) && record.presents - last->present >= kRestFrames;
+  };
+  script.maxPresents = 20 * kRestFrames;  // a round that goes astray still ends
+  return script;
+}
+
+// Present p shows the frame drawn while p - 1 presents had been made.
+std::vector<Label> LabelFrames(const Record& record) {
+  std::vector<Label> labels(static_cast<std::size_t>(record.presents) + 2);
+  std::vector<bool> drawn(labels.size(), false), selectText(labels.size(), false), resultPicture(labels.size(), false);
+  for (const DrawCall& draw : record.draws) {
+    const std::size_t p = static_cast<std::size_t>(draw.present) + 1;
+    if (p >= labels.size()) continue;
+    drawn[p] = true;
+    if (draw.kind == DrawCall::Kind::kText && draw.name == "STAGE SELECT") selectText[p] = true;
+    if (draw.name == kStageClear || draw.name == kStageFailed) resultPicture[p] = true;
+    if (draw.name == kBall) ++labels[p].balls;
+    if (draw.level != 255) labels[p].cursor = true;
+  }
+  Screen previous = Screen::kNone;
+  for (std::size_t p = 1; p < labels.size(); ++p) {
+    Label& label = labels[p];
+    if (!drawn[p]) continue;  // the black first present, and the run's repeated fourth frames
+    label.first = previous == Screen::kNone;
+    if (selectText[p]) {
+      label.screen = Screen::kSelect;
+    } else if (resultPicture[p]) {
+      label.screen = Screen::kResult;
+    } else if (label.balls > 0) {
+      label.screen = Screen::kRun;
+    } else {
+      const bool afterBalls = previous == Screen::kRun || previous == Screen::kAfterRun;
+      label.screen = afterBalls ? Screen::kAfterRun : Screen::kPlacement;
+    }
+    previous = label.screen;
+  }
+  // A frame is a change when the next frame that draws anything belongs to
+  // another screen; the round's last frame ends with the close, so it counts
+  // as one too.
+  Screen next = Screen::kNone;
+  for (std::size_t p = labels.size(); p-- > 1;) {
+    if (labels[p].screen == Screen::kNone) continue;
+    labels[p].change = labels[p].screen != next;
+    next = labels[p].screen;
+  }
+  return labels;
+}
+
+double Now(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct FrameCost {
+  double cpuMs = 0;
+  double wallMs = 0;
+  long allocations = 0;
+};
+
+// Runs one round with nothing recorded but sounds and the set-up calls;
+// costs[p] is the work that led to present p.
+int TimedRound(std::vector<FrameCost>& costs, const std::vector<Label>& labels) {
+  Script script = RoundScript();
+  script.recordDraws = false;
+  script.composePixels = true;
+  double cpuAfter = 0;
+  double wallAfter = 0;
+  script.onPresent = [&](int present, const std::uint32_t*) {
+    const double cpu = Now(CLOCK_THREAD_CPUTIME_ID);
+    const double wall = Now(CLOCK_MONOTONIC);
+    const long allocations = alloc_counter::TakeCount();
+    alloc_counter::Enable(false);
+    const auto p = static_cast<std::size_t>(present);
+    if (p < costs.size() && p > 1) costs[p] = FrameCost{cpu - cpuAfter, wall - wallAfter, allocations};
+    // Keep the stacks of allocations only in the steady frames of a screen.
+    alloc_counter::KeepStacks(p + 1 < labels.size() && Steady(labels[p + 1]));
+    alloc_counter::Enable(true);
+    cpuAfter = Now(CLOCK_THREAD_CPUTIME_ID);
+    wallAfter = Now(CLOCK_MONOTONIC);
+  };
+  gamelib::headless::Begin(std::move(script));
+  WinMain();
+  alloc_counter::Enable(false);
+  alloc_counter::KeepStacks(false);
+  return GetRecord().presents;
+}
+
+struct Group {
+  const char* name;
+  bool (*member)(const Label&);
+};
+
+const Group kGroups[] = {
+    {"stage select", [](const Label& l) { return l.screen == Screen::kSelect; }},
+    {"placement, cursor showing", [](const Label& l) { return l.screen == Screen::kPlacement && l.cursor; }},
+    {"placement, placing mirrors", [](const Label& l) { return l.screen == Screen::kPlacement && !l.cursor; }},
+    {"run, four balls", [](const Label& l) { return l.screen == Screen::kRun && l.balls == 4; }},
+    {"run, fewer balls", [](const Label& l) { return l.screen == Screen::kRun && l.balls < 4; }},
+    {"after the run", [](const Label& l) { return l.screen == Screen::kAfterRun; }},
+    {"result", [](const Label& l) { return l.screen == Screen::kResult; }},
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+// The working folder holds a save with every stage cleared, so stage 19 is
+// open and its clear writes nothing.
+std::filesystem::path MakeWorkingFolder() {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("luminosk-frame-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "Savedata.dat", std::ios::binary).write("\x14\0\0\0", 4);
+  std::filesystem::current_path(dir);
+  return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  const std::filesystem::path dir = MakeWorkingFolder();
+
+  Script calibration = RoundScript();
+  calibration.composePixels = false;
+  gamelib::headless::Begin(std::move(calibration));
+  WinMain();
+  const int presents = GetRecord().presents;
+  const SoundCall* last = LastSound(GetRecord());
+  if (last == nullptr || last->name != kClearSound) {
+    std::fprintf(stderr, "game_frame_bench: the round did not clear stage %d\n", kStage);
+    return 1;
+  }
+  const std::vector<Label> labels = LabelFrames(GetRecord());
+
+  // Every round's costs, per present, one after another.
+  std::vector<std::vector<FrameCost>> costs(static_cast<std::size_t>(rounds));
+  for (auto& round : costs) {
+    round.assign(labels.size(), FrameCost{});
+    if (TimedRound(round, labels) != presents) {
+      std::fprintf(stderr, "game_frame_bench: a timed round went another way than the labelled one\n");
+      return 1;
+    }
+  }
+  const std::vector<alloc_counter::Stack> stacks = alloc_counter::TakeStacks();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+
+  std::printf("Frames of stage %d on the headless backend, composing pixels, %d rounds of %d presents\n", kStage,
+              rounds, presents);
+  std::printf("CPU time of the game's work between two presents (thread CPU clock; wall p99 beside it):\n");
+  std::printf("  %-28s %7s %9s %9s %9s %11s   %s\n", "screen", "frames", "mean ms", "p99 ms", "max ms",
+              "wall p99 ms", "goal: p99 under 0.3 ms");
+  for (const Group& group : kGroups) {
+    std::vector<double> cpu, wall;
+    for (const auto& round : costs) {
+      for (std::size_t p = 2; p < labels.size(); ++p) {
+        if (!Steady(labels[p]) || !group.member(labels[p])) continue;
+        cpu.push_back(round[p].cpuMs);
+        wall.push_back(round[p].wallMs);
+      }
+    }
+    const double p99 = Percentile(cpu, 0.99);
+    const bool met = p99 < kGoalMs;
+    std::printf("  %-28s %7zu %9.4f %9.4f %9.4f %11.4f   %s\n", group.name, cpu.size(), Mean(cpu), p99,
+                cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), Percentile(wall, 0.99),
+                met ? "met" : "MISSED");
+  }
+  std::vector<double> changes;
+  for (const auto& round : costs) {
+    for (std::size_t p = 2; p < labels.size(); ++p) {
+      if (labels[p].change && labels[p].screen != Screen::kNone) changes.push_back(round[p].cpuMs);
+    }
+  }
+  std::printf("  %-28s %7zu %9.4f %9.4f %9.4f %11s   %s\n", "(frames that change screen)", changes.size(),
+              Mean(changes), Percentile(changes, 0.99),
+              changes.empty() ? 0.0 : *std::max_element(changes.begin(), changes.end()), "", "no goal: set-up");
+
+  for (std::size_t p = 2; p < labels.size(); ++p) {
+    if (!labels[p].first) continue;
+    // Only the first round opens the font; later rounds find it open.
+    std::printf("  %-28s %7d %9.4f %9s %9.4f %11s   %s (%ld allocations)\n", "(the program's first frame)", 1,
+                costs[0][p].cpuMs, "", costs[0][p].cpuMs, "", "no goal: opens the font", costs[0][p].allocations);
+  }
+
+  std::printf("Heap allocations between two presents in the steady frames of each screen (goal: 0):\n");
+  std::printf("  %-28s %7s %12s %14s   %s\n", "screen", "frames", "allocations", "frames with any",
+              "goal: 0 (see the stacks below)");
+  for (const Group& group : kGroups) {
+    long frames = 0, total = 0, withAny = 0;
+    for (const auto& round : costs) {
+      for (std::size_t p = 2; p < labels.size(); ++p) {
+        if (!Steady(labels[p]) || !group.member(labels[p])) continue;
+        ++frames;
+        total += round[p].allocations;
+        if (round[p].allocations > 0) ++withAny;
+      }
+    }
+    std::printf("  %-28s %7ld %12ld %14ld   %s\n", group.name, frames, total, withAny, total == 0 ? "met" : "some: see below");
+  }
+  // The headless backend keeps a record of every sound played, which the
+  // window backend does not: those allocations are the test double's.
+  long recordKeeping = 0;
+  long others = 0;
+  for (const alloc_counter::Stack& stack : stacks) {
+    const std::vector<std::string> lines = alloc_counter::Describe(stack);
+    const bool inRecord = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("gamelib::PlaySound") != std::string::npos && line.find("headless.cpp") != std::string::npos;
+    });
+    (inRecord ? recordKeeping : others) += stack.count;
+    std::printf("  %ld allocation(s)%s from:\n", stack.count, inRecord ? " (the headless record of sounds)" : "");
+    for (const std::string& line : lines) std::printf("      %s\n", line.c_str());
+  }
+  std::printf("  in all: %ld by the game and its drawing (goal: 0, %s), %ld by the headless backend's record of sounds\n",
+              others, others == 0 ? "met" : "MISSED", recordKeeping);
+  return 0;
+}
