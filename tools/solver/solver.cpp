@@ -38,8 +38,7 @@ struct Placement {
 };
 
 GameState StageState(int stage) {
-  static GameState state{};
-  state = GameState{};
+  GameState state{};
   state.currentStage = stage;
   SetupStage(state);
   return state;
@@ -90,7 +89,7 @@ class Search {
 
   // 1 found, 0 none exists, -1 out of time.
   int Run() {
-    const int result = Route(0, stage_.stock1, stage_.stock2);
+    const int result = TraceSlot(0, stage_.stock1, stage_.stock2);
     return timedOut_ ? (result == 1 ? 1 : -1) : result;
   }
 
@@ -110,20 +109,20 @@ class Search {
 
   // Traces route `slot` over the decided cells; at the first undecided one
   // it tries that cell empty, then with each mirror that is in stock.
-  int Route(int slot, int stock1, int stock2) {
+  int TraceSlot(int slot, int stock1, int stock2) {
     if (slot == kRouteSlots) return 1;
     if ((++nodes_ & 0xFFFF) == 0 && Clock::now() > deadline_) timedOut_ = true;
     if (timedOut_) return 0;
-    const ::Route& route = stage_.routes[slot];
+    const Route& route = stage_.routes[slot];
     if (route.launcher.x == route.target.x && route.launcher.y == route.target.y) {
-      return Route(slot + 1, stock1, stock2);
+      return TraceSlot(slot + 1, stock1, stock2);
     }
     int x = route.launcher.x;
     int y = route.launcher.y;
     int direction = StartDirection(x, y);
     for (int move = 0; move < 1001; ++move) {
       Step(x, y, direction);
-      if (x == route.target.x && y == route.target.y) return Route(slot + 1, stock1, stock2);
+      if (x == route.target.x && y == route.target.y) return TraceSlot(slot + 1, stock1, stock2);
       if (!InField(x, y) || board_[x][y] == kCellWall) return 0;
       if (board_[x][y] == kCellEmpty && !decided_[x][y]) return Branch(slot, x, y, stock1, stock2);
       direction = TurnAtMirror(board_[x][y], direction);
@@ -133,15 +132,15 @@ class Search {
 
   int Branch(int slot, int x, int y, int stock1, int stock2) {
     decided_[x][y] = true;
-    int result = Route(slot, stock1, stock2);
+    int result = TraceSlot(slot, stock1, stock2);
     if (result == 0 && stock1 > 0) {
       board_[x][y] = kCellPlacedMirror1;
-      result = Route(slot, stock1 - 1, stock2);
+      result = TraceSlot(slot, stock1 - 1, stock2);
       if (result == 0) board_[x][y] = kCellEmpty;
     }
     if (result == 0 && stock2 > 0) {
       board_[x][y] = kCellPlacedMirror2;
-      result = Route(slot, stock1, stock2 - 1);
+      result = TraceSlot(slot, stock1, stock2 - 1);
       if (result == 0) board_[x][y] = kCellEmpty;
     }
     if (result == 0) decided_[x][y] = false;
