@@ -3,7 +3,9 @@
 // under the pointer and 30 short texts. Goal: under 0.3 ms on one core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "gamelib/common/blend.h"
@@ -92,6 +94,32 @@ void BM_ComposeFrame(benchmark::State& state) {
   FreeAllImages();
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the game's own pictures from the assets folder beside
+// the program, cells mostly tiles as on a real board.
+void BM_ComposeFrameGameAssets(benchmark::State& state) {
+  const int background = LoadImageFile("Images\\black0083.png");
+  std::vector<int> cells;
+  for (const char* name : {"tile", "tile", "tile", "tile", "tile", "tile", "wall", "slash1", "arrow", "slash1_b"}) {
+    cells.push_back(LoadImageFile((std::string("Images\\") + name + ".png").c_str()));
+  }
+  if (background == kError || std::count(cells.begin(), cells.end(), kError) > 0) {
+    state.SkipWithError("the game's images are not beside the program");
+    return;
+  }
+  OpenFont();
+  for (auto _ : state) {
+    ComposeImage(-20, -20, background, true);
+    for (int i = 0; i < 250; ++i) ComposeImage(26 + kCell * (i % 20), 52 + kCell * (i / 20), cells[i % cells.size()], true);
+    SetBlend(BlendMode::kAlpha, 128);
+    ComposeImage(26 + kCell * 7, 52 + kCell * 5, cells[7], true);
+    SetBlend(BlendMode::kNone, 0);
+    DrawTexts();
+    benchmark::DoNotOptimize(BackBuffer()[0]);
+  }
+  FreeAllImages();
+}
+BENCHMARK(BM_ComposeFrameGameAssets)->Unit(benchmark::kMicrosecond);
 
 // The parts of the frame, to see where its time goes; the game also clears
 // the back buffer before each frame.

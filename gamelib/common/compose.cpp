@@ -78,9 +78,16 @@ constexpr int kShortRun = 16;
     dst = kOpaqueBits | src;
     return;
   }
+  // Red and blue side by side in one word: each 16-bit half holds its own
+  // src * a + dst * (255 - a) + 128 (at most 65153), so neither carries into
+  // the other, and Div255 runs on both halves at once.
+  constexpr std::uint32_t kHalves = 0x00FF00FF;
   const std::uint32_t d = dst;
-  dst = kOpaqueBits | (BlendChannel((src >> 16) & 0xFF, (d >> 16) & 0xFF, a) << 16) |
-        (BlendChannel((src >> 8) & 0xFF, (d >> 8) & 0xFF, a) << 8) | BlendChannel(src & 0xFF, d & 0xFF, a);
+  std::uint32_t redBlue = (src & kHalves) * a + (d & kHalves) * (255 - a) + 0x00800080;
+  redBlue = ((redBlue + ((redBlue >> 8) & kHalves)) >> 8) & kHalves;
+  std::uint32_t green = ((src >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * (255 - a) + 128;
+  green = (green + (green >> 8)) >> 8;
+  dst = kOpaqueBits | redBlue | (green << 8);
 }
 
 }  // namespace

@@ -20,11 +20,32 @@ int Decode(int width, int height, const std::vector<std::uint32_t>& pixels) {
   return DecodePngImage(png.data(), png.size());
 }
 
-// The formula as written, in floating point: no term of it ends in .5, so
-// rounding to nearest is unambiguous.
+// round(x / 255) the schoolbook way, checked against floating point below;
+// no quotient by 255 ends in exactly .5, so there is no tie to break.
+constexpr std::uint32_t RoundDiv255(std::uint32_t x) { return (2 * x + 255) / 510; }
+
+// The blend formula as written.
 std::uint32_t Reference(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha, std::uint32_t level) {
-  const double a = std::round(alpha * level / 255.0);
-  return static_cast<std::uint32_t>(std::round((src * a + dst * (255.0 - a)) / 255.0));
+  const std::uint32_t a = RoundDiv255(alpha * level);
+  return RoundDiv255(src * a + dst * (255 - a));
+}
+
+// Each channel of `src` over the same channel of `dst` by the formula.
+std::uint32_t ReferencePixel(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha, std::uint32_t level) {
+  std::uint32_t out = kOpaqueBits;
+  for (int shift : {16, 8, 0}) out |= Reference((src >> shift) & 255, (dst >> shift) & 255, alpha, level) << shift;
+  return out;
+}
+
+// Compares whole rows, naming the first pixel that differs: one assertion
+// per row keeps the exhaustive tests fast.
+::testing::AssertionResult SameRow(const std::uint32_t* got, const std::uint32_t* want, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (got[i] != want[i]) {
+      return ::testing::AssertionFailure() << "pixel " << i << ": got " << std::hex << got[i] << ", want " << want[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 class ComposeTest : public ::testing::Test {
@@ -43,7 +64,9 @@ class ComposeTest : public ::testing::Test {
 
 TEST(Div255Test, RoundsEveryProductToNearest) {
   for (std::uint32_t x = 0; x <= 255u * 255u; ++x) {
-    ASSERT_EQ(Div255(x), static_cast<std::uint32_t>(std::lround(x / 255.0))) << x;
+    const auto rounded = static_cast<std::uint32_t>(std::lround(x / 255.0));
+    ASSERT_EQ(Div255(x), rounded) << x;
+    ASSERT_EQ(RoundDiv255(x), rounded) << x;
   }
 }
 
@@ -65,19 +88,46 @@ TEST_P(BlendLevelTest, MatchesFormulaOverAllValues) {
   ASSERT_NE(handle, kError);
   SetBlend(BlendMode::kAlpha, static_cast<int>(level));
   std::uint32_t* screen = BackBuffer();
+  std::vector<std::uint32_t> want(256);
   for (std::uint32_t dst = 0; dst < 256; ++dst) {
     const std::uint32_t under = channels(255 - dst) | kOpaqueBits;
     for (int y = 0; y < 256; ++y) std::fill_n(screen + y * kScreenWidth, 256, under);
     ComposeImage(0, 0, handle, true);
     for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
-      for (std::uint32_t src = 0; src < 256; ++src) {
-        const std::uint32_t got = screen[alpha * kScreenWidth + src];
-        const std::uint32_t s = pixels[alpha * 256 + src];
-        std::uint32_t want = kOpaqueBits;
-        for (int shift : {16, 8, 0}) {
-          want |= Reference((s >> shift) & 255, (under >> shift) & 255, alpha, level) << shift;
+      for (std::uint32_t src = 0; src < 256; ++src) want[src] = ReferencePixel(pixels[alpha * 256 + src], under, alpha, level);
+      ASSERT_TRUE(SameRow(screen + alpha * kScreenWidth, want.data(), 256))
+          << "level " << level << " alpha " << alpha << " dst " << dst;
+    }
+  }
+}
+
+// The row functions themselves, on runs short enough for the pixel-by-pixel
+// path and long enough for the vector loops: every (source, alpha or
+// coverage, destination) at the level.
+TEST_P(BlendLevelTest, RowFunctionsMatchFormulaOnShortAndLongRuns) {
+  const std::uint32_t level = static_cast<std::uint32_t>(GetParam());
+  for (const int run : {15, 255}) {
+    std::vector<std::uint32_t> src(run), dst(run), masked(run), want(run), wantMasked(run);
+    std::vector<std::uint8_t> coverage(run);
+    for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+      for (std::uint32_t under = 0; under < 256; ++under) {
+        const std::uint32_t background = kOpaqueBits | under << 16 | (under ^ 0xA5) << 8 | (255 - under);
+        for (std::uint32_t first = 0; first < 256; first += run) {
+          const int n = static_cast<int>(std::min<std::uint32_t>(run, 256 - first));
+          for (int i = 0; i < n; ++i) {
+            const std::uint32_t v = first + i;
+            src[i] = alpha << 24 | v << 16 | (255 - v) << 8 | (v ^ 0x5A);
+            coverage[i] = static_cast<std::uint8_t>(alpha);
+            want[i] = ReferencePixel(src[i], background, alpha, level);
+            wantMasked[i] = ReferencePixel(src[0], background, alpha, level);
+          }
+          std::fill(dst.begin(), dst.end(), background);
+          std::fill(masked.begin(), masked.end(), background);
+          BlendImageRow(dst.data(), src.data(), n, level, true);
+          BlendMaskRow(masked.data(), coverage.data(), n, src[0] & 0xFFFFFF, level);
+          ASSERT_TRUE(SameRow(dst.data(), want.data(), n)) << "image row of " << run << ", alpha " << alpha;
+          ASSERT_TRUE(SameRow(masked.data(), wantMasked.data(), n)) << "mask row of " << run << ", coverage " << alpha;
         }
-        ASSERT_EQ(got, want) << "level " << level << " alpha " << alpha << " src " << src << " dst " << dst;
       }
     }
   }
@@ -173,8 +223,7 @@ TEST_P(ClipTest, DrawsExactlyTheVisiblePart) {
         std::uint32_t want = 0xFF000000u;
         if (ix >= 0 && ix < kWidth && iy >= 0 && iy < kHeight) {
           const std::uint32_t p = picture[iy * kWidth + ix];
-          want = kOpaqueBits;
-          for (int shift : {16, 8, 0}) want |= Reference((p >> shift) & 255, 0, p >> 24, 255) << shift;
+          want = ReferencePixel(p, 0, p >> 24, 255);
         }
         ASSERT_EQ(Pixel(x, y), want) << c.name << " at " << x << "," << y;
       }
@@ -248,11 +297,7 @@ TEST_F(ComposeTest, RunsOfEveryKindMatchThePixelFormula) {
         if (ix >= 0 && ix < width && iy >= 0 && iy < height) {
           const std::uint32_t p = pixels[iy * width + ix];
           const std::uint32_t alpha = transparent ? p >> 24 : 255;
-          std::uint32_t mixed = kOpaqueBits;
-          for (int shift : {16, 8, 0}) {
-            mixed |= Reference((p >> shift) & 255, (want >> shift) & 255, alpha, static_cast<std::uint32_t>(level)) << shift;
-          }
-          want = mixed;
+          want = ReferencePixel(p, want, alpha, static_cast<std::uint32_t>(level));
         }
         ASSERT_EQ(Pixel(sx, sy), want) << "trial " << trial << " at " << sx << "," << sy << " (" << width << "x"
                                        << height << " at " << x << "," << y << ", level " << level << ")";
