@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/stage_solutions.h"
 #include "win_main.h"
 
 namespace game_test {
@@ -57,6 +58,15 @@ InputStep PlacementInput(const std::vector<Mirror>& mirrors, int frame) {
   }
   if (frame == EnterFrame(mirrors)) return Keys({{gamelib::key::kEnter, 1}});
   return Hover(kNowhere);
+}
+
+std::vector<Mirror> SolutionOf(int stage) {
+  std::vector<Mirror> mirrors;
+  for (const PlacedMirror& m : kStageSolutions.at(stage - 1).mirrors) {
+    if (m.code == 0) break;
+    mirrors.push_back(Mirror{m.x, m.y, m.code});
+  }
+  return mirrors;
 }
 
 Script ChooseStage(int stage, std::function<InputStep(int frame)> placement) {

@@ -81,6 +81,8 @@ InputStep Keys(std::vector<std::pair<int, int>> keys);                    // poi
 InputStep PlacementInput(const std::vector<Mirror>& mirrors, int frame);
 // The frame in which PlacementInput holds Enter.
 int EnterFrame(const std::vector<Mirror>& mirrors);
+// The mirrors that clear `stage` (1 to 20), from tests/common/stage_solutions.h.
+std::vector<Mirror> SolutionOf(int stage);
 
 // Holding the label from the start, stage select hits it in its tenth frame,
 // which is not presented: placement frame k then reads its input with

@@ -2,22 +2,12 @@
 // file, by clicks and keys alone.
 #include <algorithm>
 
-#include "common/stage_solutions.h"
 #include "game_test_support.h"
 
 namespace game_test {
 namespace {
 
 using gamelib::headless::GetRecord;
-
-std::vector<Mirror> SolutionOf(int stage) {
-  std::vector<Mirror> mirrors;
-  for (const PlacedMirror& m : kStageSolutions.at(stage - 1).mirrors) {
-    if (m.code == 0) break;
-    mirrors.push_back(Mirror{m.x, m.y, m.code});
-  }
-  return mirrors;
-}
 
 long Count(const Record& record, const std::string& name) {
   return std::count_if(record.sounds.begin(), record.sounds.end(),

@@ -1,0 +1,307 @@
+// The game played with one asset file missing or damaged: it starts, plays
+// and saves as ever, and only that picture or sound is gone. Each case
+// replays the input of one reference game, played once with every file in
+// place, so the two records can be compared call for call.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/game_test_support.h"
+#include "win_main.h"
+
+namespace game_test {
+namespace {
+
+namespace fs = std::filesystem;
+using gamelib::headless::GetRecord;
+
+constexpr int kStagesPlayed = 4;
+constexpr int kResultFramesBeforeClose = 5;
+
+int CountSounds(const Record& record, const std::string& name) {
+  return static_cast<int>(SoundPresents(record, name).size());
+}
+
+// The reference player goes by what it hears. It fails stage 1 once, with
+// the pointer resting on the field so that the pointer tool is drawn, then
+// retries and clears it, and clears stages 2 to 4. Between them these draw
+// all seventeen pictures: the left and up arrows first appear in stages 2
+// and 3, the fixed mirrors in stage 4.
+InputStep ReferenceInput(int presents) {
+  const Record& record = GetRecord();
+  const SoundCall* last = LastSound(record);
+  if (last == nullptr) return Hold(LabelPoint(1));
+  const int clears = CountSounds(record, kClearSound);
+  if (clears == kStagesPlayed) return Hover(kNowhere);  // stays on the last result
+  if (last->name == kClearSound || last->name == kFailSound) return Hold(kContinuePoint);
+  const int frame = presents - last->present;
+  if (CountSounds(record, kFailSound) == 0) {
+    return frame < EnterFrame({}) ? Hover(CellPoint(5, 5)) : Keys({{gamelib::key::kEnter, 1}});
+  }
+  return PlacementInput(SolutionOf(clears + 1), frame);
+}
+
+struct Reference {
+  std::map<int, InputStep> inputs;  // what the player gave, by presents made
+  int closeAtMessage = 0;
+  int status = 0;
+  std::vector<unsigned char> save;
+  Record record;
+};
+
+std::vector<unsigned char> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// Played once per process, in a folder of its own, with the assets of the
+// source tree.
+const Reference& TheReference(const fs::path& folder) {
+  static std::optional<Reference> reference;
+  if (reference) return *reference;
+  Reference made;
+  const fs::path previous = fs::current_path();
+  fs::create_directories(folder);
+  fs::current_path(folder);
+
+  Script script;
+  script.composePixels = false;
+  script.input = [&made](int presents) {
+    InputStep step = ReferenceInput(presents);
+    made.inputs.emplace(presents, step);
+    return step;
+  };
+  script.closeWhen = [&made](int message) {
+    const Record& record = GetRecord();
+    const std::vector<int> clears = SoundPresents(record, kClearSound);
+    if (made.closeAtMessage == 0 && static_cast<int>(clears.size()) == kStagesPlayed &&
+        record.presents - clears.back() >= kResultFramesBeforeClose) {
+      made.closeAtMessage = message;
+    }
+    return made.closeAtMessage != 0;
+  };
+  script.maxPresents = 20'000;
+  gamelib::headless::Begin(std::move(script));
+  made.status = WinMain();
+  made.record = GetRecord();
+  made.save = ReadBytes(folder / "Savedata.dat");
+  fs::current_path(previous);
+  reference = std::move(made);
+  return *reference;
+}
+
+// The index of the first draw that differs, ignoring the handle (a file
+// that failed to load moves every later handle); -1 when none does.
+long FirstDifference(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (a[i].kind != b[i].kind || a[i].present != b[i].present || a[i].name != b[i].name || a[i].x != b[i].x ||
+        a[i].y != b[i].y || a[i].level != b[i].level || a[i].color != b[i].color) {
+      return static_cast<long>(i);
+    }
+  }
+  return a.size() == b.size() ? -1 : static_cast<long>(common);
+}
+
+std::string Describe(const std::vector<DrawCall>& draws, long index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= draws.size()) return "(none)";
+  const DrawCall& d = draws[static_cast<std::size_t>(index)];
+  return d.name + " at " + std::to_string(d.x) + "," + std::to_string(d.y) + " level " + std::to_string(d.level) +
+         " in frame " + std::to_string(d.present);
+}
+
+template <typename Call>
+std::vector<Call> Without(const std::vector<Call>& calls, const std::string& name) {
+  std::vector<Call> kept;
+  for (const Call& call : calls) {
+    if (call.name != name) kept.push_back(call);
+  }
+  return kept;
+}
+
+std::vector<std::string> SoundNames(const std::vector<SoundCall>& sounds) {
+  std::vector<std::string> names;
+  for (const SoundCall& sound : sounds) names.push_back(sound.name + "@" + std::to_string(sound.present));
+  return names;
+}
+
+// --- Damage done to a file -----------------------------------------------------
+
+enum class Damage { kNone, kMissing, kEmpty, kTruncated, kNoise, kBitRot, kHuge };
+
+void PutBigEndian(std::vector<unsigned char>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
+  PutBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// A well-formed header that promises 100000 x 100000 RGBA pixels (40 GB),
+// and no pixel data: a loader that trusts the header would try to allocate.
+std::vector<unsigned char> HugePng() {
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  PutBigEndian(header, 100'000);
+  PutBigEndian(header, 100'000);
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // depth 8, RGBA, deflate, no filter, no interlace
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+// Sixteen bytes inverted inside the first IDAT chunk's data, so the damage
+// lies in the pixels, where it cannot be skipped as an extra chunk.
+std::vector<unsigned char> RotIdat(std::vector<unsigned char> png) {
+  std::size_t at = 8;
+  while (at + 8 <= png.size()) {
+    const std::uint32_t length = (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) |
+                                 (std::uint32_t{png[at + 2]} << 8) | std::uint32_t{png[at + 3]};
+    if (std::string(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8) == "IDAT") {
+      const std::size_t middle = at + 8 + length / 2;
+      for (std::size_t i = middle; i < middle + 16 && i < at + 8 + length; ++i) png[i] ^= 0xFF;
+      return png;
+    }
+    at += 12 + length;
+  }
+  ADD_FAILURE() << "no IDAT chunk";
+  return png;
+}
+
+void DamageFile(const fs::path& file, Damage damage) {
+  const std::vector<unsigned char> original = ReadBytes(file);
+  switch (damage) {
+    case Damage::kNone: return;
+    case Damage::kMissing: fs::remove(file); return;
+    case Damage::kEmpty: WriteBytes(file, {}); return;
+    case Damage::kTruncated:
+      WriteBytes(file, std::vector<unsigned char>(original.begin(), original.begin() + static_cast<long>(original.size() / 2)));
+      return;
+    case Damage::kNoise: {
+      std::mt19937 random(20261214);
+      std::vector<unsigned char> noise(original.size());
+      for (unsigned char& byte : noise) byte = static_cast<unsigned char>(random());
+      WriteBytes(file, noise);
+      return;
+    }
+    case Damage::kBitRot: WriteBytes(file, RotIdat(original)); return;
+    case Damage::kHuge: WriteBytes(file, HugePng()); return;
+  }
+}
+
+// --- The cases --------------------------------------------------------------------
+
+struct AssetCase {
+  std::string name;
+  std::string file;      // under the assets folder, as it lies on disk
+  std::string gamePath;  // as the game asks for it
+  Damage damage;
+  bool isImage;
+  GAME_TEST_PRINTS_AS_NAME(AssetCase)
+};
+
+const char* const kImageStems[] = {"tile",      "wall",   "slash1", "slash2", "slash1_b",  "slash2_b",
+                                   "slash1_stock", "slash2_stock", "arrow", "arrow2", "arrow3", "arrow4",
+                                   "cursor_on", "ball",   "black0083", "stage_clear", "stage_failed"};
+const char* const kSoundStems[] = {"system46", "onepoint09", "onepoint12", "system08"};
+
+std::vector<AssetCase> Cases() {
+  std::vector<AssetCase> cases = {{"NothingMissing", "Images/tile.png", kTile, Damage::kNone, true}};
+  const std::pair<Damage, const char*> imageDamages[] = {{Damage::kMissing, "Missing"}, {Damage::kEmpty, "Empty"},
+                                                         {Damage::kTruncated, "Truncated"}, {Damage::kNoise, "Noise"},
+                                                         {Damage::kBitRot, "BitRot"},   {Damage::kHuge, "Huge"}};
+  for (const auto& [damage, label] : imageDamages) {
+    for (const char* stem : kImageStems) {
+      cases.push_back({std::string(label) + "_" + stem, std::string("Images/") + stem + ".png",
+                       std::string("Images\\") + stem + ".png", damage, true});
+    }
+  }
+  for (const char* stem : kSoundStems) {
+    cases.push_back({std::string("Missing_") + stem, std::string("Sounds/") + stem + ".mp3",
+                     std::string("Sounds\\") + stem + ".mp3", Damage::kMissing, false});
+  }
+  // The tune's folder is asked for in lower case; on disk it is "Sounds".
+  cases.push_back({"Missing_piano03", "Sounds/piano03.mp3", "sounds\\piano03.mp3", Damage::kMissing, false});
+  return cases;
+}
+
+class AssetFaultTest : public GameTest, public ::testing::WithParamInterface<AssetCase> {
+ protected:
+  const Reference& reference() { return TheReference(dir_ / "reference"); }
+};
+
+TEST_F(AssetFaultTest, ReferenceGameShowsEveryPictureAndPlaysEverySound) {
+  const Reference& ref = reference();
+  ASSERT_EQ(ref.status, 0);
+  EXPECT_EQ(ref.save, (std::vector<unsigned char>{kStagesPlayed, 0, 0, 0}));
+  for (const char* stem : kImageStems) {
+    EXPECT_FALSE(DrawsNamed(ref.record.draws, std::string("Images\\") + stem + ".png").empty()) << stem;
+  }
+  for (const char* stem : kSoundStems) {
+    EXPECT_GT(CountSounds(ref.record, std::string("Sounds\\") + stem + ".mp3"), 0) << stem;
+  }
+}
+
+TEST_P(AssetFaultTest, GamePlaysOnAndOnlyThatFileIsMissing) {
+  const AssetCase& c = GetParam();
+  const Reference& ref = reference();
+  ASSERT_NE(ref.closeAtMessage, 0);
+  const fs::path assets = dir_ / "assets";
+  fs::copy(LUMINOSK_ASSETS, assets, fs::copy_options::recursive);
+  DamageFile(assets / c.file, c.damage);
+
+  Script script;
+  script.composePixels = false;
+  script.assetRoot = assets.string();
+  script.input = [&ref](int presents) {
+    const auto found = ref.inputs.find(presents);
+    return found != ref.inputs.end() ? found->second : Hover(kNowhere);
+  };
+  script.closeAtMessage = ref.closeAtMessage;
+  script.maxPresents = ref.record.presents + 100;
+  ASSERT_EQ(RunGame(script), 0);
+
+  EXPECT_EQ(ReadSave(), ref.save) << "the same four stages cleared and saved";
+  EXPECT_TRUE(record().ended);
+  EXPECT_EQ(record().presents, ref.record.presents);
+  // The file is still asked for; it just gives the error handle.
+  EXPECT_EQ(record().calls, ref.record.calls);
+
+  const bool lost = c.damage != Damage::kNone;
+  const std::string goneImage = lost && c.isImage ? c.gamePath : "";
+  const std::string goneSound = lost && !c.isImage ? c.gamePath : "";
+  if (!goneImage.empty()) {
+    EXPECT_TRUE(DrawsNamed(record().draws, goneImage).empty()) << goneImage << " was drawn";
+  }
+  const std::vector<DrawCall> expected = Without(ref.record.draws, goneImage);
+  const long differ = FirstDifference(expected, record().draws);
+  EXPECT_EQ(differ, -1) << "draw " << differ << ": expected " << Describe(expected, differ) << ", got "
+                        << Describe(record().draws, differ);
+  EXPECT_EQ(SoundNames(record().sounds), SoundNames(Without(ref.record.sounds, goneSound)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFile, AssetFaultTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<AssetCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace game_test
