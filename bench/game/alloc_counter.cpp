@@ -71,11 +71,13 @@ __attribute__((noinline)) void Note() {
 }  // namespace
 
 void Enable(bool on) {
-  if (on) {
+  static bool unwinderReady = false;
+  if (on && !unwinderReady) {
     // The unwinder loads and sets itself up on its first walk: do that now,
     // outside any count.
     void* frames[4];
     backtrace(frames, 4);
+    unwinderReady = true;
   }
   counting = on;
 }
