@@ -97,8 +97,8 @@ constexpr int kShortRun = 16;
 #define LUMINOSK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 LUMINOSK_VECTOR_CLONES
-void BlendSpreadRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* spread, int n,
-                    std::uint32_t level) {
+void BlendSpreadRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
+                    const std::uint32_t* __restrict spread, int n, std::uint32_t level) {
   if (n < kShortRun) {
     for (int i = 0; i < n; ++i) BlendPixel(dst[i], src[i], EffectiveAlpha(spread[i] & 0xFF, level));
     return;
@@ -108,7 +108,8 @@ void BlendSpreadRow(std::uint32_t* dst, const std::uint32_t* src, const std::uin
 }
 
 LUMINOSK_VECTOR_CLONES
-void BlendImageRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t level, bool useAlpha) {
+void BlendImageRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n, std::uint32_t level,
+                   bool useAlpha) {
   if (n < kShortRun) {
     for (int i = 0; i < n; ++i) BlendPixel(dst[i], src[i], EffectiveAlpha(useAlpha ? src[i] >> 24 : 255, level));
     return;
@@ -127,8 +128,8 @@ void BlendImageRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uin
 }
 
 LUMINOSK_VECTOR_CLONES
-void BlendMaskRow(std::uint32_t* dst, const std::uint8_t* coverage, int n, std::uint32_t color,
-                  std::uint32_t level) {
+void BlendMaskRow(std::uint32_t* __restrict dst, const std::uint8_t* __restrict coverage, int n,
+                  std::uint32_t color, std::uint32_t level) {
   if (n < kShortRun) {
     for (int i = 0; i < n; ++i) BlendPixel(dst[i], color, EffectiveAlpha(coverage[i], level));
     return;
