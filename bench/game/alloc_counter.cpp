@@ -115,8 +115,16 @@ std::vector<std::string> Describe(const Stack& stack) {
     }
     // A return address points after the call; one byte back is the call's line.
     const auto offset = reinterpret_cast<std::uintptr_t>(frame) - reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
-    char command[1024];
-    std::snprintf(command, sizeof command, "addr2line -C -f -i -p -e '%s' 0x%jx 2>/dev/null", info.dli_fname,
+    // The program itself is named as it was started, relative to a working
+    // folder that may have changed since.
+    std::string file = info.dli_fname;
+    if (file.empty() || file[0] != '/') {
+      char self[4096];
+      const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+      if (length > 0) file.assign(self, static_cast<std::size_t>(length));
+    }
+    char command[4096 + 128];
+    std::snprintf(command, sizeof command, "addr2line -C -f -i -p -e '%s' 0x%jx 2>/dev/null", file.c_str(),
                   static_cast<std::uintmax_t>(offset));
     std::string text;
     if (std::FILE* pipe = popen(command, "r")) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "gamelib/common/common.h"
 #include "common/stage_solutions.h"
 #include "game/game_test_support.h"
 #include "win_main.h"
@@ -206,57 +207,32 @@ std::filesystem::path MakeWorkingFolder() {
   return dir;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  const std::filesystem::path dir = MakeWorkingFolder();
-
-  Script calibration = RoundScript();
-  calibration.composePixels = false;
-  gamelib::headless::Begin(std::move(calibration));
-  WinMain();
-  const int presents = GetRecord().presents;
-  const SoundCall* last = LastSound(GetRecord());
-  if (last == nullptr || last->name != kClearSound) {
-    std::fprintf(stderr, "game_frame_bench: the round did not clear stage %d\n", kStage);
-    return 1;
-  }
-  const std::vector<Label> labels = LabelFrames(GetRecord());
-
-  // Every round's costs, per present, one after another.
-  std::vector<std::vector<FrameCost>> costs(static_cast<std::size_t>(rounds));
-  for (auto& round : costs) {
-    round.assign(labels.size(), FrameCost{});
-    if (TimedRound(round, labels) != presents) {
-      std::fprintf(stderr, "game_frame_bench: a timed round went another way than the labelled one\n");
-      return 1;
+// The steady frames of a group, from every round.
+std::vector<FrameCost> SteadyCosts(const std::vector<std::vector<FrameCost>>& costs, const std::vector<Label>& labels,
+                                   const Group& group) {
+  std::vector<FrameCost> picked;
+  for (const auto& round : costs) {
+    for (std::size_t p = 2; p < labels.size(); ++p) {
+      if (Steady(labels[p]) && group.member(labels[p])) picked.push_back(round[p]);
     }
   }
-  const std::vector<alloc_counter::Stack> stacks = alloc_counter::TakeStacks();
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(dir);
+  return picked;
+}
 
-  std::printf("Frames of stage %d on the headless backend, composing pixels, %d rounds of %d presents\n", kStage,
-              rounds, presents);
+void ReportCpu(const std::vector<std::vector<FrameCost>>& costs, const std::vector<Label>& labels) {
   std::printf("CPU time of the game's work between two presents (thread CPU clock; wall p99 beside it):\n");
   std::printf("  %-28s %7s %9s %9s %9s %11s   %s\n", "screen", "frames", "mean ms", "p99 ms", "max ms",
               "wall p99 ms", "goal: p99 under 0.3 ms");
   for (const Group& group : kGroups) {
     std::vector<double> cpu, wall;
-    for (const auto& round : costs) {
-      for (std::size_t p = 2; p < labels.size(); ++p) {
-        if (!Steady(labels[p]) || !group.member(labels[p])) continue;
-        cpu.push_back(round[p].cpuMs);
-        wall.push_back(round[p].wallMs);
-      }
+    for (const FrameCost& cost : SteadyCosts(costs, labels, group)) {
+      cpu.push_back(cost.cpuMs);
+      wall.push_back(cost.wallMs);
     }
     const double p99 = Percentile(cpu, 0.99);
-    const bool met = p99 < kGoalMs;
     std::printf("  %-28s %7zu %9.4f %9.4f %9.4f %11.4f   %s\n", group.name, cpu.size(), Mean(cpu), p99,
                 cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), Percentile(wall, 0.99),
-                met ? "met" : "MISSED");
+                p99 < kGoalMs ? "met" : "MISSED");
   }
   std::vector<double> changes;
   for (const auto& round : costs) {
@@ -267,28 +243,28 @@ int main(int argc, char** argv) {
   std::printf("  %-28s %7zu %9.4f %9.4f %9.4f %11s   %s\n", "(frames that change screen)", changes.size(),
               Mean(changes), Percentile(changes, 0.99),
               changes.empty() ? 0.0 : *std::max_element(changes.begin(), changes.end()), "", "no goal: set-up");
-
   for (std::size_t p = 2; p < labels.size(); ++p) {
     if (!labels[p].first) continue;
     // Only the first round opens the font; later rounds find it open.
     std::printf("  %-28s %7d %9.4f %9s %9.4f %11s   %s (%ld allocations)\n", "(the program's first frame)", 1,
                 costs[0][p].cpuMs, "", costs[0][p].cpuMs, "", "no goal: opens the font", costs[0][p].allocations);
   }
+}
 
+void ReportAllocations(const std::vector<std::vector<FrameCost>>& costs, const std::vector<Label>& labels,
+                       const std::vector<alloc_counter::Stack>& stacks) {
   std::printf("Heap allocations between two presents in the steady frames of each screen (goal: 0):\n");
   std::printf("  %-28s %7s %12s %14s   %s\n", "screen", "frames", "allocations", "frames with any",
               "goal: 0 (see the stacks below)");
   for (const Group& group : kGroups) {
-    long frames = 0, total = 0, withAny = 0;
-    for (const auto& round : costs) {
-      for (std::size_t p = 2; p < labels.size(); ++p) {
-        if (!Steady(labels[p]) || !group.member(labels[p])) continue;
-        ++frames;
-        total += round[p].allocations;
-        if (round[p].allocations > 0) ++withAny;
-      }
+    const std::vector<FrameCost> picked = SteadyCosts(costs, labels, group);
+    long total = 0, withAny = 0;
+    for (const FrameCost& cost : picked) {
+      total += cost.allocations;
+      if (cost.allocations > 0) ++withAny;
     }
-    std::printf("  %-28s %7ld %12ld %14ld   %s\n", group.name, frames, total, withAny, total == 0 ? "met" : "some: see below");
+    std::printf("  %-28s %7zu %12ld %14ld   %s\n", group.name, picked.size(), total, withAny,
+                total == 0 ? "met" : "some: see below");
   }
   // The headless backend keeps a record of every sound played, which the
   // window backend does not: those allocations are the test double's.
@@ -305,5 +281,127 @@ int main(int argc, char** argv) {
   }
   std::printf("  in all: %ld by the game and its drawing (goal: 0, %s), %ld by the headless backend's record of sounds\n",
               others, others == 0 ? "met" : "MISSED", recordKeeping);
+}
+
+// The draws of the busiest steady frame of each group, as the labelling round
+// recorded them.
+std::vector<std::vector<DrawCall>> BusiestFrames(const Record& record, const std::vector<Label>& labels) {
+  std::vector<std::vector<DrawCall>> byPresent(labels.size());
+  for (const DrawCall& draw : record.draws) {
+    const std::size_t p = static_cast<std::size_t>(draw.present) + 1;
+    if (p < labels.size()) byPresent[p].push_back(draw);
+  }
+  std::vector<std::vector<DrawCall>> busiest;
+  for (const Group& group : kGroups) {
+    std::size_t best = 0;
+    for (std::size_t p = 2; p < labels.size(); ++p) {
+      if (Steady(labels[p]) && group.member(labels[p]) && byPresent[p].size() > byPresent[best].size()) best = p;
+    }
+    busiest.push_back(byPresent[best]);
+  }
+  return busiest;
+}
+
+template <typename Work>
+double MsPerRepeat(Work work) {
+  constexpr int kWarmUp = 100;
+  constexpr int kRepeats = 2000;
+  for (int i = 0; i < kWarmUp; ++i) work();
+  const double start = Now(CLOCK_THREAD_CPUTIME_ID);
+  for (int i = 0; i < kRepeats; ++i) work();
+  return (Now(CLOCK_THREAD_CPUTIME_ID) - start) / kRepeats;
+}
+
+// Replays each group's busiest frame through the compositor, part by part:
+// the clear, then the draws of each picture (and all the text) together.
+void ReportBreakdown(const std::vector<std::vector<DrawCall>>& frames) {
+  namespace common = gamelib::common;
+  std::printf("Where the time of the busiest frame goes: its draws replayed through the compositor (ms):\n");
+  std::vector<std::pair<std::string, int>> handles;
+  const auto handleOf = [&](const std::string& name) {
+    for (const auto& [known, handle] : handles) {
+      if (known == name) return handle;
+    }
+    handles.emplace_back(name, common::LoadImageFile(name.c_str()));
+    return handles.back().second;
+  };
+  const auto draw = [&](const DrawCall& call) {
+    common::SetBlend(call.level == 255 ? gamelib::BlendMode::kNone : gamelib::BlendMode::kAlpha, call.level);
+    if (call.kind == DrawCall::Kind::kText) {
+      common::ComposeText(call.x, call.y, call.color, call.name.c_str());
+    } else {
+      common::ComposeImage(call.x, call.y, handleOf(call.name), true);
+    }
+  };
+  for (std::size_t g = 0; g < frames.size(); ++g) {
+    const std::vector<DrawCall>& frame = frames[g];
+    if (frame.empty()) continue;
+    for (const DrawCall& call : frame) draw(call);  // loads every picture before timing
+    const double whole = MsPerRepeat([&] {
+      common::ClearBackBuffer();
+      for (const DrawCall& call : frame) draw(call);
+    });
+    std::printf("  %-28s %.4f in all: clear %.4f", kGroups[g].name, whole, MsPerRepeat(common::ClearBackBuffer));
+    std::vector<std::string> parts;
+    for (const DrawCall& call : frame) {
+      const std::string part = call.kind == DrawCall::Kind::kText ? "text" : call.name;
+      if (std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
+    }
+    for (const std::string& part : parts) {
+      std::vector<DrawCall> calls;
+      for (const DrawCall& call : frame) {
+        if ((call.kind == DrawCall::Kind::kText ? "text" : call.name) == part) calls.push_back(call);
+      }
+      const double ms = MsPerRepeat([&] {
+        for (const DrawCall& call : calls) draw(call);
+      });
+      const std::size_t slash = part.find_last_of('\\');
+      std::printf(", %s x%zu %.4f", slash == std::string::npos ? part.c_str() : part.c_str() + slash + 1,
+                  calls.size(), ms);
+    }
+    std::printf("\n");
+  }
+  common::SetBlend(gamelib::BlendMode::kNone, 255);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  const std::filesystem::path dir = MakeWorkingFolder();
+
+  Script labelling = RoundScript();
+  labelling.composePixels = false;
+  gamelib::headless::Begin(std::move(labelling));
+  WinMain();
+  const int presents = GetRecord().presents;
+  const SoundCall* last = LastSound(GetRecord());
+  if (last == nullptr || last->name != kClearSound) {
+    std::fprintf(stderr, "game_frame_bench: the round did not clear stage %d\n", kStage);
+    return 1;
+  }
+  const std::vector<Label> labels = LabelFrames(GetRecord());
+  const std::vector<std::vector<DrawCall>> busiest = BusiestFrames(GetRecord(), labels);
+
+  // Every round's costs, per present, one after another.
+  std::vector<std::vector<FrameCost>> costs(static_cast<std::size_t>(rounds));
+  for (auto& round : costs) {
+    round.assign(labels.size(), FrameCost{});
+    if (TimedRound(round, labels) != presents) {
+      std::fprintf(stderr, "game_frame_bench: a timed round went another way than the labelled one\n");
+      return 1;
+    }
+  }
+  const std::vector<alloc_counter::Stack> stacks = alloc_counter::TakeStacks();
+
+  std::printf("Frames of stage %d on the headless backend, composing pixels, %d rounds of %d presents\n", kStage,
+              rounds, presents);
+  ReportCpu(costs, labels);
+  ReportAllocations(costs, labels, stacks);
+  ReportBreakdown(busiest);
+
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
   return 0;
 }
