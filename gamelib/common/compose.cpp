@@ -94,7 +94,14 @@ constexpr int kShortRun = 16;
 
 // Built twice, and picked at load time: AVX2 doubles the lanes where the
 // processor has it; SSE2 is every x86-64's baseline.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
 #define LUMINOSK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef LUMINOSK_VECTOR_CLONES
+#define LUMINOSK_VECTOR_CLONES
+#endif
 
 LUMINOSK_VECTOR_CLONES
 void BlendSpreadRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
