@@ -2,7 +2,9 @@
 // by a Script and writing a Record (see gamelib/headless.h).
 #include "gamelib/headless.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,12 +48,11 @@ const InputStep& CurrentInput() {
     }
     return state.cachedInput;
   }
-  const InputStep* current = &kNothing;
-  for (const InputStep& step : state.script.steps) {
-    if (step.fromPresent > presents) break;
-    current = &step;
-  }
-  return *current;
+  // Steps are sorted, and a long replay holds thousands of them.
+  const auto& steps = state.script.steps;
+  const auto next = std::upper_bound(steps.begin(), steps.end(), presents,
+                                     [](int count, const InputStep& step) { return count < step.fromPresent; });
+  return next == steps.begin() ? kNothing : *std::prev(next);
 }
 
 void Call(std::string text) { state.record.calls.push_back(std::move(text)); }
