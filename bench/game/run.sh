@@ -169,29 +169,44 @@ game="$pid_game"
 floor="$pid_floor"
 window_of game LUMINOSK
 
+# Per thread: "tid name ticks", the name with its blanks closed up.
+threads() { # PID
+  local task
+  for task in /proc/"$1"/task/*; do
+    echo "${task##*/} $(tr -d ' ' <"$task/comm") $(awk '{ print $14 + $15 }' "$task/stat" 2>/dev/null || echo 0)"
+  done | sort
+}
+
+# Where a share goes, by thread name (on Xvfb, SDL's renderer draws through
+# Mesa's llvmpipe, one thread per core, for the game and the floor alike).
+by_thread() { # BEFORE AFTER
+  join "$1" "$2" | awk -v hz="$ticks_per_second" -v t="$seconds" '{
+    name = $2; sub(/-[0-9]+$/, "", name); d[name] += $5 - $3; n[name]++ }
+    END { for (name in d) printf "%s x%d %.2f %%, ", name, n[name], 100 * d[name] / hz / t }' | sed 's/, $//'
+}
+
 # share SCREEN: measures both over the same stretch of time and prints a line.
 share() {
   local g0 f0 t0 g1 f1 t1
+  threads "$game" >"$work/game.threads0"
+  threads "$floor" >"$work/floor.threads0"
   g0="$(cpu_ticks "$game")"
   f0="$(cpu_ticks "$floor")"
   t0="$(date +%s.%N)"
-  for task in /proc/"$game"/task/*; do echo "$(basename "$task") $(cat "$task/comm") $(awk '{ print $14 + $15 }' "$task/stat")"; done >"$work/threads0"
   sleep "$seconds"
   g1="$(cpu_ticks "$game")"
   f1="$(cpu_ticks "$floor")"
   t1="$(date +%s.%N)"
-  for task in /proc/"$game"/task/*; do echo "$(basename "$task") $(cat "$task/comm") $(awk '{ print $14 + $15 }' "$task/stat")"; done >"$work/threads1"
+  threads "$game" >"$work/game.threads1"
+  threads "$floor" >"$work/floor.threads1"
   awk -v s="$1" -v g="$((g1 - g0))" -v f="$((f1 - f0))" -v hz="$ticks_per_second" -v t0="$t0" -v t1="$t1" 'BEGIN {
     t = t1 - t0
     gs = 100 * g / hz / t; fs = 100 * f / hz / t
     r = fs > 0 ? gs / fs : 0
     printf "   %-16s game %5.2f %%   floor %5.2f %%   game / floor = %4.2f   goal: at most 1.2   %s\n", s, gs, fs, r,
       (fs > 0 && r <= 1.2 ? "met" : "MISSED") }'
-  # Where the game's share goes, by thread name (Mesa's llvmpipe renders
-  # SDL's GL renderer on Xvfb with one thread per core).
-  join "$work/threads0" "$work/threads1" | awk -v hz="$ticks_per_second" -v t="$seconds" '{
-    name = $2; sub(/-[0-9]+$/, "", name); d[name] += $5 - $3; n[name]++ }
-    END { for (name in d) printf "        %-12s %2d thread(s) %5.2f %%\n", name, n[name], 100 * d[name] / hz / t }' | sort -k1,1
+  echo "        game by thread:  $(by_thread "$work/game.threads0" "$work/game.threads1")"
+  echo "        floor by thread: $(by_thread "$work/floor.threads0" "$work/floor.threads1")"
   [ -z "${SHOTS:-}" ] || on game import -window root "$SHOTS/$(echo "$1" | tr ' ' '_').png"
 }
 
