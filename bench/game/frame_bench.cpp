@@ -154,7 +154,7 @@ int TimedRound(std::vector<FrameCost>& costs, const std::vector<Label>& labels) 
     const long allocations = alloc_counter::TakeCount();
     alloc_counter::Enable(false);
     const auto p = static_cast<std::size_t>(present);
-    if (p < costs.size() && p > 1) costs[p] = FrameCost{cpu - cpuAfter, wall - wallAfter, allocations};
+    if (p < costs.size()) costs[p] = FrameCost{cpu - cpuAfter, wall - wallAfter, allocations};
     // Keep the stacks of allocations only in the steady frames of a screen.
     alloc_counter::KeepStacks(p + 1 < labels.size() && Steady(labels[p + 1]));
     alloc_counter::Enable(true);
@@ -162,6 +162,9 @@ int TimedRound(std::vector<FrameCost>& costs, const std::vector<Label>& labels) 
     wallAfter = Now(CLOCK_MONOTONIC);
   };
   gamelib::headless::Begin(std::move(script));
+  // Present 1 costs the start-up: the pictures decoded, the save file read.
+  cpuAfter = Now(CLOCK_THREAD_CPUTIME_ID);
+  wallAfter = Now(CLOCK_MONOTONIC);
   WinMain();
   alloc_counter::Enable(false);
   alloc_counter::KeepStacks(false);
@@ -243,6 +246,11 @@ void ReportCpu(const std::vector<std::vector<FrameCost>>& costs, const std::vect
   std::printf("  %-28s %7zu %9.4f %9.4f %9.4f %11s   %s\n", "(frames that change screen)", changes.size(),
               Mean(changes), Percentile(changes, 0.99),
               changes.empty() ? 0.0 : *std::max_element(changes.begin(), changes.end()), "", "no goal: set-up");
+  std::vector<double> startUps;
+  for (const auto& round : costs) startUps.push_back(round[1].cpuMs);
+  std::printf("  %-28s %7zu %9.4f %9s %9.4f %11s   %s\n", "(start-up to first present)", startUps.size(),
+              Mean(startUps), "", *std::max_element(startUps.begin(), startUps.end()), "",
+              "no goal: decodes the pictures");
   for (std::size_t p = 2; p < labels.size(); ++p) {
     if (!labels[p].first) continue;
     // Only the first round opens the font; later rounds find it open.
