@@ -21,6 +21,10 @@ build="$(cd "${1:-$here/../../build}" && pwd)"
 seconds="${2:-10}"
 rounds="${3:-5}"
 bin="$build/bin"
+if [ -n "${SHOTS:-}" ]; then
+  mkdir -p "$SHOTS"
+  SHOTS="$(cd "$SHOTS" && pwd)"
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/luminosk-game-bench.XXXXXX")"
 started_pids=()
@@ -89,6 +93,7 @@ launch() {
   local _ pid mapped picture
   read -r _ pid _ mapped _ picture <"$work/$name.watch"
   [ "$picture" != "-1.0" ] || fail "$name showed no picture within 10 s"
+  started_pids+=("$pid")
   printf -v "pid_$name" '%s' "$pid"
   printf -v "mapped_$name" '%s' "$mapped"
   printf -v "picture_$name" '%s' "$picture"
