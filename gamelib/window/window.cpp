@@ -5,7 +5,6 @@
 #include <SDL2/SDL.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>

@@ -107,5 +107,17 @@ TEST_F(AudioTest, NoDeviceFallsBackToTheDummyDriver) {
   EXPECT_NE(Mix_GroupNewer(a), -1);
 }
 
+TEST_F(AudioTest, WithoutAnyDeviceSoundsLoadAndPlayNothing) {
+  if (!haveSounds_) GTEST_SKIP() << "no two short MP3 files in assets/Sounds";
+  // Audio never opened: what the game meets when even the dummy driver fails.
+  const int a = LoadSound("Sounds\\a.mp3", 3);
+  EXPECT_GE(a, 0);
+  EXPECT_EQ(PlaySound(a), 0);
+  EXPECT_EQ(LoadSound("Sounds\\missing.mp3", 3), kError);
+  EXPECT_EQ(PlayMusic("Sounds\\b.mp3", true), 0);
+  EXPECT_EQ(PlayMusic("Sounds\\missing.mp3", true), kError);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 }  // namespace
 }  // namespace gamelib::window
