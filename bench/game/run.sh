@@ -190,26 +190,32 @@ by_thread() { # BEFORE AFTER
     END { for (name in d) printf "%s x%d %.2f %%, ", name, n[name], 100 * d[name] / hz / t }' | sed 's/, $//'
 }
 
-# share SCREEN: measures both over the same stretch of time and prints a line.
+# share SCREEN: measures both over the same stretch of time, in three
+# parts so that a burst of other work on the machine shows as a spread.
 share() {
-  local g0 f0 t0 g1 f1 t1
+  local part g f t ratios=()
   threads "$game" >"$work/game.threads0"
   threads "$floor" >"$work/floor.threads0"
-  g0="$(cpu_ticks "$game")"
-  f0="$(cpu_ticks "$floor")"
-  t0="$(date +%s.%N)"
-  sleep "$seconds"
-  g1="$(cpu_ticks "$game")"
-  f1="$(cpu_ticks "$floor")"
-  t1="$(date +%s.%N)"
+  g[0]="$(cpu_ticks "$game")"
+  f[0]="$(cpu_ticks "$floor")"
+  t[0]="$(date +%s.%N)"
+  for part in 1 2 3; do
+    sleep "$(awk -v s="$seconds" 'BEGIN { print s / 3 }')"
+    g[part]="$(cpu_ticks "$game")"
+    f[part]="$(cpu_ticks "$floor")"
+    t[part]="$(date +%s.%N)"
+    ratios+=("$(awk -v g="$((g[part] - g[part - 1]))" -v f="$((f[part] - f[part - 1]))" \
+      'BEGIN { printf "%.2f", (f > 0 ? g / f : 0) }')")
+  done
   threads "$game" >"$work/game.threads1"
   threads "$floor" >"$work/floor.threads1"
-  awk -v s="$1" -v g="$((g1 - g0))" -v f="$((f1 - f0))" -v hz="$ticks_per_second" -v t0="$t0" -v t1="$t1" 'BEGIN {
+  awk -v s="$1" -v g="$((g[3] - g[0]))" -v f="$((f[3] - f[0]))" -v hz="$ticks_per_second" -v t0="${t[0]}" \
+    -v t1="${t[3]}" -v parts="${ratios[*]}" 'BEGIN {
     t = t1 - t0
     gs = 100 * g / hz / t; fs = 100 * f / hz / t
     r = fs > 0 ? gs / fs : 0
-    printf "   %-16s game %5.2f %%   floor %5.2f %%   game / floor = %4.2f   goal: at most 1.2   %s\n", s, gs, fs, r,
-      (fs > 0 && r <= 1.2 ? "met" : "MISSED") }'
+    printf "   %-14s game %5.2f %%  floor %5.2f %%  game / floor = %4.2f (thirds: %s)  goal: at most 1.2  %s\n", s, gs,
+      fs, r, parts, (fs > 0 && r <= 1.2 ? "met" : "MISSED") }'
   echo "        game by thread:  $(by_thread "$work/game.threads0" "$work/game.threads1")"
   echo "        floor by thread: $(by_thread "$work/floor.threads0" "$work/floor.threads1")"
   [ -z "${SHOTS:-}" ] || on game import -window root "$SHOTS/$(echo "$1" | tr ' ' '_').png"
