@@ -1,0 +1,479 @@
+#!/usr/bin/env bash
+# Faults made real on the real game in a real window, each case under an Xvfb
+# of its own, played through xdotool as a person would:
+#   window_faults.sh GAME ASSETS SEND_CLOSE PRESENT_COUNTER CASE [ARGS...]
+# The game is copied into a folder of the case with a copy of the assets
+# beside it (the game finds them beside its own location), so a case can
+# damage its copy. Exit 0 passed, 1 failed, 77 skipped (the reason on
+# standard output): a case skips only when it cannot make its fault real.
+game_built="$1"
+assets_source="$2"
+send_close="$3"
+counter="$4"
+case_name="$5"
+shift 5
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../window/lib.sh"
+source "$here/../play/play_lib.sh"
+
+game_dir="$work/game"
+play="$work/play"
+mounts=()
+
+# Mounts are undone before lib.sh removes the work folder, so that nothing
+# under a mount is removed and no mount outlives the case.
+unmount_all() {
+  local point
+  for point in "${mounts[@]}"; do umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true; done
+}
+# A failed case keeps its last screenshot, for whoever reads the failure.
+keep_last_screenshot() {
+  local status="$1"
+  if [ "$status" != 0 ] && [ "$status" != 77 ] && [ -f "$shot" ]; then
+    local kept="${TMPDIR:-/tmp}/luminosk-faults-$case_name-$$.png"
+    cp "$shot" "$kept" && echo "last screenshot: $kept"
+  fi
+}
+trap 'keep_last_screenshot $?; unmount_all; cleanup' EXIT
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+copy_game() {
+  mkdir -p "$game_dir" "$play"
+  cp "$game_built" "$game_dir/luminosk"
+  cp -r "$assets_source" "$game_dir/assets"
+}
+
+game_state() { # for a failure message: running, or how it ended
+  if kill -0 "$game_pid" 2>/dev/null && [ "$(ps -o stat= -p "$game_pid" | cut -c1)" != Z ]; then
+    echo "the game is running"
+  else
+    local status=0
+    wait "$game_pid" || status=$?
+    echo "the game ended with status $status: $(cat "$work/game.err")"
+  fi
+}
+
+game_has_shown_a_frame() {
+  [ "$(frames_of game)" -ge 1 ] && return 0
+  kill -0 "$game_pid" 2>/dev/null || fail "$(game_state)"
+  return 1
+}
+
+# start_game [PREFIX...]: the copied game in $play, its presents counted in
+# $work/game.frames (frames_of game); PREFIX runs it, as another user say.
+start_game() {
+  (cd "$play" && exec "$@" env LD_PRELOAD="$counter" LUMINOSK_PRESENTS_FILE="$work/game.frames" \
+    "$game_dir/luminosk" >"$work/game.out" 2>"$work/game.err") &
+  game_pid=$!
+  started_pids+=("$game_pid")
+  # SDL may replace the first window it makes when it sets up its renderer,
+  # so the window is looked for once a frame has been shown in it.
+  wait_for 20 game_has_shown_a_frame || fail "no frame shown; $(game_state)"
+  window="$(find_window LUMINOSK)"
+  window_origin "$window"
+  # Without a window manager keys go to the window under the pointer.
+  xdotool mousemove $((win_x + 320)) $((win_y + 400))
+  wait_for_picture "stage select" label_is_white 1
+}
+
+# The player's hands, paced by the frames the game shows rather than by the
+# clock, so a loaded machine slows the player down with the game. Input is
+# read once a frame, and a press held for ten frames acts twice (on the
+# field, a second press with the pointer takes the mirror back), so a press
+# is let go as soon as three frames have begun since it was made: at least
+# one of them has read it. The watch reads the count with bash alone, as a
+# process started per look can take longer than ten frames on a busy machine.
+mkfifo "$work/nap"
+exec {nap_fd}<>"$work/nap"
+nap() { read -r -t "$1" -u "$nap_fd" _ || true; }   # a sleep that starts no process
+
+count_frames() { # sets $frames
+  frames=0
+  [ -s "$work/game.frames" ] && read -r frames <"$work/game.frames"
+  [[ "$frames" =~ ^[0-9]+$ ]] || frames=0
+}
+
+three_frames_begun() {
+  count_frames
+  local target=$((frames + 3)) tries=4000
+  while count_frames && [ "$frames" -lt "$target" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "the game stopped showing frames during a press"
+    nap 0.005
+  done
+}
+
+tap_key() { # KEYSYM; the pointer stays inside the window, which gets the keys
+  xdotool keydown "$1"
+  three_frames_begun
+  xdotool keyup "$1"
+  wait_frames game 11
+}
+
+tap_at() { # X Y in the drawing area
+  xdotool mousemove $((win_x + $1)) $((win_y + $2)) mousedown 1
+  three_frames_begun
+  xdotool mouseup 1
+  wait_frames game 11
+}
+
+tap_cell() { # X Y of a board cell
+  tap_at $((26 + 28 * $1 + 14)) $((52 + 28 * $2 + 14))
+}
+
+choose_stage1() {
+  tap_at 117 157
+  wait_for_picture "stage 1" arrow_at 3 0
+}
+
+place_mirrors() { # "KEY X Y"...: the tool key, then a click on the cell
+  local mirror key x y
+  for mirror in "$@"; do
+    read -r key x y <<<"$mirror"
+    tap_key "$key"
+    tap_cell "$x" "$y"
+    wait_for_picture "the mirror on $x,$y" mirror_at "$x" "$y"
+  done
+}
+
+stage1_solution=("1 3 1" "1 8 1" "2 1 4" "2 1 7")
+
+solve_stage1() {
+  choose_stage1
+  place_mirrors "${stage1_solution[@]}"
+}
+
+clear_picture_shown() { result_picture_is "$game_dir/assets/Images/stage_clear.png"; }
+
+clear_stage1() {
+  solve_stage1
+  tap_key Return
+  wait_for_picture "the clear picture" clear_picture_shown
+}
+
+save_holds() { # HEX, or "none" for no save file
+  local got=none
+  [ -e "$play/Savedata.dat" ] && got="$(od -An -tx1 "$play/Savedata.dat" | tr -d ' \n')"
+  [ "$got" = "$1" ] || fail "the save holds $got, wanted $1"
+}
+
+folder_holds() { # NAMES...: the working folder holds exactly these
+  local got
+  got="$(LC_ALL=C ls -A "$play" | tr '\n' ' ')"
+  [ "$got" = "${*:+$* }" ] || fail "the working folder holds: $got"
+}
+
+ends_with() { # STATUS: the game ends (by itself or as asked) with it
+  wait_exit "$game_pid" 20
+  [ "$exit_status" = "$1" ] || fail "exit status $exit_status, wanted $1; stderr: $(cat "$work/game.err")"
+  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
+}
+
+term_and_end() {
+  kill -TERM "$game_pid"
+  ends_with 0
+}
+
+# A new best that cannot be kept ends the game at once with status 1 and
+# one line on standard error that names the save file.
+clear_ends_with_save_error() {
+  solve_stage1
+  tap_key Return
+  ends_with 1
+  [ "$(wc -l <"$work/game.err")" = 1 ] || fail "stderr is not one line: $(cat "$work/game.err")"
+  grep -q 'Savedata\.dat' "$work/game.err" || fail "stderr does not name the save: $(cat "$work/game.err")"
+  echo "stderr: $(cat "$work/game.err")"
+}
+
+# A player who clears stage 1 and goes on to stage 2 once the fault is in place.
+plays_on_to_stage2() {
+  clear_stage1
+  save_holds 01000000
+  tap_at 320 228                    # continue
+  wait_for_picture "stage 2" arrow_at 0 2
+  term_and_end
+  save_holds 01000000
+  folder_holds Savedata.dat
+}
+
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+
+# The folders a game run as nobody needs: its own runtime and cache folders,
+# and a way in to the copied game.
+prepare_nobody() {
+  "${as_nobody[@]}" true 2>/dev/null || skip "setpriv cannot switch to the user nobody here"
+  chmod 755 "$work"
+  mkdir -p "$work/nobody/run" "$work/nobody/cache"
+  chown -R nobody:nogroup "$work/nobody"
+  chmod 700 "$work/nobody/run"
+  # The present counter writes where nobody could not create a file.
+  : >"$work/game.frames"
+  chown nobody "$work/game.frames"
+  nobody_env=(env XDG_RUNTIME_DIR="$work/nobody/run" HOME="$work/nobody" XDG_CACHE_HOME="$work/nobody/cache")
+}
+
+# --- Damaged sounds --------------------------------------------------------------
+
+# An MP3 file damaged as KIND: "noise", an ID3 tag, so it passes for an MP3,
+# then random bytes (always the same ones); "cut", its first 40 % only, ending
+# inside a frame.
+damage_mp3() { # FILE KIND
+  local size
+  size="$(stat -c %s "$1")"
+  case "$2" in
+    noise)
+      /usr/bin/python3 -c 'import random, sys
+sys.stdout.buffer.write(b"ID3\x03\x00\x00\x00\x00\x00\x00" + random.Random(5).randbytes(int(sys.argv[1])))' \
+        "$size" >"$1.damaged" ;;
+    cut) head -c $((size * 2 / 5)) "$1" >"$1.damaged" ;;
+    *) fail "no damage called $2" ;;
+  esac
+  mv "$1.damaged" "$1"
+}
+
+case_bad_sound() { # STEM KIND
+  copy_game
+  damage_mp3 "$game_dir/assets/Sounds/$1.mp3" "$2"
+  start_xvfb
+  start_game
+  plays_on_to_stage2
+}
+
+# --- No audio device -----------------------------------------------------------------
+
+case_no_audio() { # WHICH
+  copy_game
+  start_xvfb
+  case "$1" in
+    no_driver) start_game env SDL_AUDIODRIVER=no_such_driver ;;
+    alsa_no_device) start_game env SDL_AUDIODRIVER=alsa AUDIODEV=hw:63,0 ;;
+    pulse_no_server) start_game env SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/no-such-socket" ;;
+    *) fail "no audio case $1" ;;
+  esac
+  plays_on_to_stage2
+}
+
+# --- The save cannot be written ------------------------------------------------------------
+
+case_unwritable_folder() {
+  copy_game
+  prepare_nobody
+  chmod 755 "$play"
+  printf '\0\0\0\0' >"$play/Savedata.dat"
+  chmod 644 "$play/Savedata.dat"
+  if "${as_nobody[@]}" sh -c ": >'$play/probe'" 2>/dev/null; then
+    skip "the user nobody can write a folder owned by root here"
+  fi
+  start_xvfb
+  start_game "${as_nobody[@]}" "${nobody_env[@]}"
+  clear_ends_with_save_error
+  save_holds 00000000
+  folder_holds Savedata.dat
+}
+
+case_readonly_mount() {
+  copy_game
+  printf '\0\0\0\0' >"$play/Savedata.dat"
+  mount --bind "$play" "$play" 2>/dev/null || skip "cannot bind-mount here (no CAP_SYS_ADMIN?)"
+  mounts+=("$play")
+  mount -o remount,bind,ro "$play" 2>/dev/null || skip "cannot make a bind mount read-only here"
+  ! : 2>/dev/null >"$play/probe" || fail "the read-only mount can be written"
+  start_xvfb
+  start_game
+  clear_ends_with_save_error
+  save_holds 00000000
+  folder_holds Savedata.dat
+}
+
+case_full_disk() {
+  copy_game
+  mount -t tmpfs -o size=16k,mode=755 luminosk-full "$play" 2>/dev/null || skip "cannot mount a tmpfs here"
+  mounts+=("$play")
+  printf '\0\0\0\0' >"$play/Savedata.dat"
+  dd if=/dev/zero of="$play/filler" bs=4096 2>/dev/null || true
+  if printf 'full?' 2>/dev/null >"$play/probe"; then fail "the tmpfs still takes 5 bytes"; fi
+  rm -f "$play/probe"
+  start_xvfb
+  start_game
+  clear_ends_with_save_error
+  grep -q 'No space left' "$work/game.err" || fail "not the full disk that stopped it: $(cat "$work/game.err")"
+  save_holds 00000000
+  folder_holds Savedata.dat filler
+}
+
+case_unreadable_save() {
+  copy_game
+  prepare_nobody
+  printf '\5\0\0\0' >"$play/Savedata.dat"
+  chown -R nobody:nogroup "$play"
+  chmod 000 "$play/Savedata.dat"
+  if "${as_nobody[@]}" cat "$play/Savedata.dat" >/dev/null 2>&1; then skip "nobody can read a file of mode 000 here"; fi
+  start_xvfb
+  start_game "${as_nobody[@]}" "${nobody_env[@]}"
+  ! label_is_white 2 || fail "stage 2 is open: the save was read"
+  # Clearing stage 1 is a new best over the 0 it read; the file it cannot
+  # read it cannot replace either, so the game stops and leaves it.
+  clear_ends_with_save_error
+  save_holds 05000000
+  [ "$(stat -c %a "$play/Savedata.dat")" = 0 ] || fail "the save's mode changed"
+  folder_holds Savedata.dat
+}
+
+# --- Closing the window on every screen ---------------------------------------------
+
+close_game() { # HOW: term or box
+  case "$1" in
+    term) kill -TERM "$game_pid" ;;
+    box) "$send_close" "$window" || fail "send_close failed" ;;
+    *) fail "no way to close called $1" ;;
+  esac
+}
+
+case_close() { # HOW SCREEN
+  copy_game
+  start_xvfb
+  start_game
+  local save=none
+  case "$2" in
+    select) ;;
+    placement_solved)
+      solve_stage1
+      save=01000000 ;;
+    placement_unsolved)
+      choose_stage1
+      place_mirrors "${stage1_solution[@]:0:3}" ;;
+    run)
+      solve_stage1
+      tap_key Return
+      # A ball takes five frames a cell and stage 1's longest road is over
+      # twenty cells: a third of a second after Enter the run is under way.
+      ! clear_picture_shown || fail "the run was over before the close"
+      save_holds none
+      save=01000000 ;;
+    result)
+      clear_stage1
+      save=01000000 ;;
+    *) fail "no screen called $2" ;;
+  esac
+  close_game "$1"
+  ends_with 0
+  save_holds "$save"
+  if [ "$save" = none ]; then folder_holds; else folder_holds Savedata.dat; fi
+}
+
+# --- Losing the focus on every screen -------------------------------------------------
+
+stands_still() { # no present for half a second
+  local before
+  before="$(frames_of game)"
+  sleep 0.5
+  [ "$(frames_of game)" = "$before" ]
+}
+
+lose_focus() {
+  local root
+  root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+  # Focus to the root window: ours gets FocusOut, as when another window is picked.
+  xdotool windowfocus "$root"
+  wait_for 5 stands_still || fail "frames go on while the window is inactive"
+}
+
+regain_focus() {
+  xdotool windowfocus "$window"
+  wait_frames game 10
+}
+
+window_picture() { # FILE: the drawing area alone
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "640x480+$win_x+$win_y" +repage "$1"
+}
+
+case_focus() { # SCREEN
+  copy_game
+  start_xvfb
+  start_game
+  wait_frames game 10
+  case "$1" in
+    select)
+      lose_focus
+      regain_focus
+      choose_stage1 ;;
+    placement)
+      choose_stage1
+      lose_focus
+      regain_focus
+      place_mirrors "${stage1_solution[@]}"
+      tap_key Return
+      wait_for_picture "the clear picture" clear_picture_shown ;;
+    run)
+      solve_stage1
+      tap_key Return
+      lose_focus
+      # Nothing moves and the run does not advance: no clear, no save.
+      local frames
+      frames="$(frames_of game)"
+      window_picture "$work/still-a.png"
+      sleep 1
+      window_picture "$work/still-b.png"
+      [ "$(compare -metric AE "$work/still-a.png" "$work/still-b.png" null: 2>&1)" = 0 ] ||
+        fail "the picture changed while the window was inactive"
+      [ "$(frames_of game)" = "$frames" ] || fail "frames were presented while inactive"
+      ! clear_picture_shown || fail "the run ended while the window was inactive"
+      save_holds none
+      regain_focus
+      wait_for_picture "the clear picture" clear_picture_shown ;;
+    result)
+      clear_stage1
+      lose_focus
+      regain_focus
+      tap_at 320 228                # continue
+      wait_for_picture "stage 2" arrow_at 0 2 ;;
+    *) fail "no screen called $1" ;;
+  esac
+  term_and_end
+  [ "$1" = select ] && save_holds none || save_holds 01000000
+}
+
+# --- A second copy ------------------------------------------------------------------------
+
+case_second_copy() {
+  copy_game
+  start_xvfb
+  printf '\3\0\0\0' >"$play/Savedata.dat"
+  start_game
+  local first="$game_pid"
+  (cd "$play" && exec env LD_PRELOAD="$counter" LUMINOSK_PRESENTS_FILE="$work/second.frames" \
+    "$game_dir/luminosk" >"$work/second.out" 2>"$work/second.err") &
+  local second=$!
+  started_pids+=("$second")
+  wait_exit "$second" 5
+  [ "$exit_status" = 255 ] || fail "second copy: exit status $exit_status, wanted 255"
+  [ "$(wc -l <"$work/second.err")" = 1 ] || fail "second copy: stderr is not one line: $(cat "$work/second.err")"
+  echo "second copy: $(cat "$work/second.err")"
+  [ ! -e "$work/second.frames" ] || fail "the second copy presented frames"
+  [ "$(xdotool search --name '^LUMINOSK$' | wc -l)" = 1 ] || fail "the second copy opened a window"
+  # The first runs on and can still be played.
+  wait_frames game 10
+  choose_stage1
+
+  # Killed outright, the first leaves its lock file but no lock: a new copy
+  # starts, shows stage select with the save as it was, and plays.
+  kill -KILL "$first"
+  wait_exit "$first" 5
+  [ -e "$XDG_RUNTIME_DIR/luminosk.lock" ] || fail "no lock file in the runtime folder"
+  rm "$work/game.frames"               # so the new copy's first frame is waited for
+  start_game
+  label_is_white 4 || fail "the new copy did not read the save"
+  ! label_is_white 5 || fail "the new copy opened stage 5"
+  wait_frames game 10
+  choose_stage1
+  term_and_end
+  save_holds 03000000
+}
+
+"case_$case_name" "$@"
+echo "PASS: $case_name $*"
