@@ -77,12 +77,14 @@ on() {
 }
 
 # launch NAME PROGRAM [ARGS...]: starts it under the first-picture watch and
-# waits for the watch's line; sets pid_NAME, mapped_NAME and picture_NAME.
+# waits for the watch's line; sets pid_NAME, watch_NAME, mapped_NAME and
+# picture_NAME.
 launch() {
   local name="$1"
   shift
   : >"$work/$name.watch"
   on "$name" "$bin/game_first_picture" "$@" >"$work/$name.watch" 2>"$work/$name.err" &
+  printf -v "watch_$name" '%s' "$!"
   started_pids+=($!)
   local tries=300
   until grep -q '^pid ' "$work/$name.watch"; do
@@ -99,14 +101,21 @@ launch() {
   printf -v "picture_$name" '%s' "$picture"
 }
 
-stop() { # PID: the clean close request, then waits for it
-  kill -TERM "$1" 2>/dev/null || true
+# stop NAME: the clean close request to NAME's program, then waits for it
+# and its watch, which are no longer ours to end afterwards.
+stop() {
+  local pid_var="pid_$1" watch_var="watch_$1"
+  local pid="${!pid_var}" watch="${!watch_var}" kept=() p
+  kill -TERM "$pid" 2>/dev/null || true
   local tries=100
-  while kill -0 "$1" 2>/dev/null; do
+  while kill -0 "$pid" 2>/dev/null; do
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || { kill -KILL "$1" 2>/dev/null || true; break; }
+    [ "$tries" -gt 0 ] || { kill -KILL "$pid" 2>/dev/null || true; break; }
     sleep 0.05
   done
+  wait "$watch" 2>/dev/null || true
+  for p in "${started_pids[@]}"; do [ "$p" = "$pid" ] || [ "$p" = "$watch" ] || kept+=("$p"); done
+  started_pids=("${kept[@]}")
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -152,10 +161,10 @@ echo "-- time from start to the first picture (not black), $rounds starts each"
 for _ in $(seq "$rounds"); do
   launch game "$bin/luminosk"
   echo "$mapped_game $picture_game" >>"$work/game.times"
-  stop "$pid_game"
+  stop game
   launch floor "$bin/window_floor_bench" 3600
   echo "$mapped_floor $picture_floor" >>"$work/floor.times"
-  stop "$pid_floor"
+  stop floor
 done
 game_mapped="$(awk '{ print $1 }' "$work/game.times" | median)"
 game_start="$(awk '{ print $2 }' "$work/game.times" | median)"
@@ -251,6 +260,6 @@ awk -v g="$game_hwm" -v f="$floor_hwm" 'BEGIN {
   d = (g - f) / 1024
   printf "   game %.1f MB   floor %.1f MB   game - floor = %.1f MB   goal: at most 15 MB   %s\n", g / 1024, f / 1024, d,
     (d <= 15 ? "met" : "MISSED") }'
-stop "$game"
-stop "$floor"
+stop game
+stop floor
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
