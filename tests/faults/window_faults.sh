@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Faults made real on the real game in a real window, each case under an Xvfb
 # of its own, played through xdotool as a person would:
-#   window_faults.sh GAME ASSETS SEND_CLOSE PRESENT_COUNTER CASE [ARGS...]
+#   window_faults.sh GAME ASSETS SEND_CLOSE GAME_WATCH CASE [ARGS...]
 # The game is copied into a folder of the case with a copy of the assets
 # beside it (the game finds them beside its own location), so a case can
 # damage its copy. Exit 0 passed, 1 failed, 77 skipped (the reason on
@@ -9,7 +9,7 @@
 game_built="$1"
 assets_source="$2"
 send_close="$3"
-counter="$4"
+watch="$4"                            # game_watch.c, loaded into the game
 case_name="$5"
 shift 5
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -64,10 +64,11 @@ game_has_shown_a_frame() {
 }
 
 # start_game [PREFIX...]: the copied game in $play, its presents counted in
-# $work/game.frames (frames_of game); PREFIX runs it, as another user say.
+# $work/game.frames (frames_of game) and its audio set-up told in
+# $work/audio.log; PREFIX runs it, as another user say.
 start_game() {
-  (cd "$play" && exec "$@" env LD_PRELOAD="$counter" LUMINOSK_PRESENTS_FILE="$work/game.frames" \
-    "$game_dir/luminosk" >"$work/game.out" 2>"$work/game.err") &
+  (cd "$play" && exec "$@" env LD_PRELOAD="$watch" LUMINOSK_PRESENTS_FILE="$work/game.frames" \
+    LUMINOSK_AUDIO_FILE="$work/audio.log" "$game_dir/luminosk" >"$work/game.out" 2>"$work/game.err") &
   game_pid=$!
   started_pids+=("$game_pid")
   # SDL may replace the first window it makes when it sets up its renderer,
@@ -210,9 +211,10 @@ prepare_nobody() {
   mkdir -p "$work/nobody/run" "$work/nobody/cache"
   chown -R nobody:nogroup "$work/nobody"
   chmod 700 "$work/nobody/run"
-  # The present counter writes where nobody could not create a file.
+  # The watch writes where nobody could not create a file.
   : >"$work/game.frames"
-  chown nobody "$work/game.frames"
+  : >"$work/audio.log"
+  chown nobody "$work/game.frames" "$work/audio.log"
   nobody_env=(env XDG_RUNTIME_DIR="$work/nobody/run" HOME="$work/nobody" XDG_CACHE_HOME="$work/nobody/cache")
 }
 
@@ -254,6 +256,12 @@ case_no_audio() { # WHICH
     pulse_no_server) start_game env SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/no-such-socket" ;;
     *) fail "no audio case $1" ;;
   esac
+  # The fault is real: the asked-for driver or device failed (at start-up of
+  # the driver, or when the mixer opened it), and the game went on with the
+  # dummy driver, which plays to nowhere.
+  echo "audio: $(tr '\n' ';' <"$work/audio.log")"
+  grep -q -E '^(init|mixer) -1 ' "$work/audio.log" || fail "no audio open failed: $(cat "$work/audio.log")"
+  [ "$(tail -n 1 "$work/audio.log")" = "mixer 0 dummy" ] || fail "no fall-back: $(cat "$work/audio.log")"
   plays_on_to_stage2
 }
 
@@ -446,15 +454,18 @@ case_second_copy() {
   printf '\3\0\0\0' >"$play/Savedata.dat"
   start_game
   local first="$game_pid"
-  (cd "$play" && exec env LD_PRELOAD="$counter" LUMINOSK_PRESENTS_FILE="$work/second.frames" \
-    "$game_dir/luminosk" >"$work/second.out" 2>"$work/second.err") &
-  local second=$!
+  (cd "$play" && exec env LD_PRELOAD="$watch" LUMINOSK_PRESENTS_FILE="$work/second.frames" \
+    LUMINOSK_AUDIO_FILE="$work/second.audio" "$game_dir/luminosk" >"$work/second.out" 2>"$work/second.err") &
+  local second=$! started_at
+  started_at="$(date +%s%N)"
   started_pids+=("$second")
   wait_exit "$second" 5
+  echo "second copy ended after $((($(date +%s%N) - started_at) / 1000000)) ms"
   [ "$exit_status" = 255 ] || fail "second copy: exit status $exit_status, wanted 255"
   [ "$(wc -l <"$work/second.err")" = 1 ] || fail "second copy: stderr is not one line: $(cat "$work/second.err")"
   echo "second copy: $(cat "$work/second.err")"
   [ ! -e "$work/second.frames" ] || fail "the second copy presented frames"
+  [ ! -e "$work/second.audio" ] || fail "the second copy set up sound: $(cat "$work/second.audio")"
   [ "$(xdotool search --name '^LUMINOSK$' | wc -l)" = 1 ] || fail "the second copy opened a window"
   # The first runs on and can still be played.
   wait_frames game 10
