@@ -131,13 +131,15 @@ choose_stage1() {
   wait_for_picture "stage 1" arrow_at 3 0
 }
 
+blind=0                               # 1: the pictures cannot be seen, so none is looked for
+
 place_mirrors() { # "KEY X Y"...: the tool key, then a click on the cell
   local mirror key x y
   for mirror in "$@"; do
     read -r key x y <<<"$mirror"
     tap_key "$key"
     tap_cell "$x" "$y"
-    wait_for_picture "the mirror on $x,$y" mirror_at "$x" "$y"
+    [ "$blind" = 1 ] || wait_for_picture "the mirror on $x,$y" mirror_at "$x" "$y"
   done
 }
 
@@ -218,23 +220,28 @@ prepare_nobody() {
   nobody_env=(env XDG_RUNTIME_DIR="$work/nobody/run" HOME="$work/nobody" XDG_CACHE_HOME="$work/nobody/cache")
 }
 
-# --- Damaged sounds --------------------------------------------------------------
+# --- Damaged files ------------------------------------------------------------------
 
-# An MP3 file damaged as KIND: "noise", an ID3 tag, so it passes for an MP3,
-# then random bytes (always the same ones); "cut", its first 40 % only, ending
+# Replaces FILE by HEAD (hex) and then random bytes, as many as the file had
+# (always the same ones, so a failure can be replayed).
+noise_over() { # FILE HEAD
+  /usr/bin/python3 -c 'import random, sys
+sys.stdout.buffer.write(bytes.fromhex(sys.argv[2]) + random.Random(5).randbytes(int(sys.argv[1])))' \
+    "$(stat -c %s "$1")" "$2" >"$1.damaged"
+  mv "$1.damaged" "$1"
+}
+
+# An MP3 file damaged as KIND: "noise", an ID3 tag, so it passes for an MP3
+# and reaches the decoder, then noise; "cut", its first 40 % only, ending
 # inside a frame.
 damage_mp3() { # FILE KIND
-  local size
-  size="$(stat -c %s "$1")"
   case "$2" in
-    noise)
-      /usr/bin/python3 -c 'import random, sys
-sys.stdout.buffer.write(b"ID3\x03\x00\x00\x00\x00\x00\x00" + random.Random(5).randbytes(int(sys.argv[1])))' \
-        "$size" >"$1.damaged" ;;
-    cut) head -c $((size * 2 / 5)) "$1" >"$1.damaged" ;;
+    noise) noise_over "$1" 49443303000000000000 ;;
+    cut)
+      head -c $(($(stat -c %s "$1") * 2 / 5)) "$1" >"$1.damaged"
+      mv "$1.damaged" "$1" ;;
     *) fail "no damage called $2" ;;
   esac
-  mv "$1.damaged" "$1"
 }
 
 case_bad_sound() { # STEM KIND
@@ -243,6 +250,28 @@ case_bad_sound() { # STEM KIND
   start_xvfb
   start_game
   plays_on_to_stage2
+}
+
+# Every picture is noise behind a PNG signature: the window shows only text
+# (the stage labels, the numbers), and the player plays stage 1 blind. The
+# save file tells that the mirrors went where they should and the run ended.
+case_bad_pictures() {
+  copy_game
+  local picture
+  for picture in "$game_dir"/assets/Images/*.png; do noise_over "$picture" 89504e470d0a1a0a; done
+  blind=1
+  start_xvfb
+  start_game
+  tap_at 117 157                      # STAGE1
+  wait_frames game 10                 # keys act from the tenth frame of a stage
+  place_mirrors "${stage1_solution[@]}"
+  tap_key Return
+  wait_for 30 test -s "$play/Savedata.dat" || fail "no save after the run"
+  save_holds 01000000
+  wait_frames game 10                 # the result screen goes on, unseen
+  term_and_end
+  save_holds 01000000
+  folder_holds Savedata.dat
 }
 
 # --- No audio device -----------------------------------------------------------------
@@ -358,7 +387,7 @@ case_close() { # HOW SCREEN
       solve_stage1
       tap_key Return
       # A ball takes five frames a cell and stage 1's longest road is over
-      # twenty cells: a third of a second after Enter the run is under way.
+      # twenty cells: fourteen frames after Enter the run is under way.
       ! clear_picture_shown || fail "the run was over before the close"
       save_holds none
       save=01000000 ;;
@@ -443,7 +472,7 @@ case_focus() { # SCREEN
     *) fail "no screen called $1" ;;
   esac
   term_and_end
-  [ "$1" = select ] && save_holds none || save_holds 01000000
+  if [ "$1" = select ]; then save_holds none; else save_holds 01000000; fi
 }
 
 # --- A second copy ------------------------------------------------------------------------
