@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
   fonts-unifont fonts-dejavu-core
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
     googletest libgtest-dev libbenchmark-dev
-    xvfb xdotool x11-utils imagemagick libx11-dev
+    xvfb xdotool x11-utils imagemagick
     util-linux
   )
 fi
