@@ -67,10 +67,12 @@ constexpr int kChunk = 256;
   }
 }
 
-// Short runs (a glyph's row, the edge of a round picture) cost more in the
-// vector loops' set-up than in their pixels: pixel by pixel they skip what
-// a = 0 leaves and copy what a = 255 covers.
-constexpr int kShortRun = 16;
+// Short runs cost more in the vector loops' set-up than in their pixels:
+// pixel by pixel they skip what a = 0 leaves and copy what a = 255 covers.
+// An image's blended spans come in whole vector steps (images.cpp), so only
+// a cut at the screen's edge is short; a glyph's row usually is.
+constexpr int kShortImageRun = 4;
+constexpr int kShortMaskRun = 16;
 
 [[gnu::always_inline]] inline void BlendPixel(std::uint32_t& dst, std::uint32_t src, std::uint32_t a) {
   if (a == 0) return;
@@ -106,7 +108,7 @@ constexpr int kShortRun = 16;
 LUMINOSK_VECTOR_CLONES
 void BlendSpreadRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
                     const std::uint32_t* __restrict spread, int n, std::uint32_t level) {
-  if (n < kShortRun) {
+  if (n < kShortImageRun) {
     for (int i = 0; i < n; ++i) BlendPixel(dst[i], src[i], EffectiveAlpha(spread[i] & 0xFF, level));
     return;
   }
@@ -117,7 +119,7 @@ void BlendSpreadRow(std::uint32_t* __restrict dst, const std::uint32_t* __restri
 LUMINOSK_VECTOR_CLONES
 void BlendImageRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n, std::uint32_t level,
                    bool useAlpha) {
-  if (n < kShortRun) {
+  if (n < kShortImageRun) {
     for (int i = 0; i < n; ++i) BlendPixel(dst[i], src[i], EffectiveAlpha(useAlpha ? src[i] >> 24 : 255, level));
     return;
   }
@@ -137,7 +139,7 @@ void BlendImageRow(std::uint32_t* __restrict dst, const std::uint32_t* __restric
 LUMINOSK_VECTOR_CLONES
 void BlendMaskRow(std::uint32_t* __restrict dst, const std::uint8_t* __restrict coverage, int n,
                   std::uint32_t color, std::uint32_t level) {
-  if (n < kShortRun) {
+  if (n < kShortMaskRun) {
     for (int i = 0; i < n; ++i) BlendPixel(dst[i], color, EffectiveAlpha(coverage[i], level));
     return;
   }

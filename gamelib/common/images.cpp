@@ -96,48 +96,66 @@ bool DecodeInto(const unsigned char* data, std::size_t size, Image& image,
   return true;
 }
 
-// Stretches shorter than these are not worth a span of their own: a short
-// gap is blended through (a = 0 leaves the pixel), a short opaque run blended.
+// What the compositor does with each pixel of a row. Any pixel may be
+// blended rather than skipped or copied (the formula leaves it or copies it
+// exactly), so the plan is free to trade: a short gap or a short opaque run
+// is blended through, and a blended stretch is widened to whole vector steps
+// so that the blend loops never end in a byte-by-byte tail.
+enum class Action : std::uint8_t { kSkip, kCopy, kBlend };
+
 constexpr int kShortestGap = 4;
 constexpr int kShortestCopy = 8;
+constexpr int kBlendStep = 4;  // pixels: 16 bytes
 
-enum class PixelClass { kClear, kOpaque, kMixed };
-
-PixelClass ClassOf(std::uint32_t pixel) {
+Action ActionFor(std::uint32_t pixel) {
   const std::uint32_t alpha = pixel >> 24;
-  return alpha == 0 ? PixelClass::kClear : alpha == 255 ? PixelClass::kOpaque : PixelClass::kMixed;
+  return alpha == 0 ? Action::kSkip : alpha == 255 ? Action::kCopy : Action::kBlend;
+}
+
+// One pass over the row's runs; true when it turned any pixel to kBlend.
+// Pixels only ever turn to kBlend, so repeating until false ends.
+bool WidenBlends(std::vector<Action>& actions) {
+  const int width = static_cast<int>(actions.size());
+  for (int start = 0; start < width;) {
+    int end = start + 1;
+    while (end < width && actions[end] == actions[start]) ++end;
+    const int length = end - start;
+    int from = start, to = end;
+    if (actions[start] == Action::kSkip) {
+      if (length >= kShortestGap || start == 0 || end == width) from = to;  // keep it skipped
+    } else if (actions[start] == Action::kCopy) {
+      if (length >= kShortestCopy) from = to;
+    } else {
+      const int rounded = (length + kBlendStep - 1) / kBlendStep * kBlendStep;
+      if (rounded == length || rounded > width) {
+        from = to;
+      } else {
+        to = std::min(width, start + rounded);
+        from = to - rounded;
+      }
+    }
+    if (from < to) {
+      std::fill(actions.begin() + from, actions.begin() + to, Action::kBlend);
+      return true;
+    }
+    start = end;
+  }
+  return false;
 }
 
 void AddRowSpans(const std::uint32_t* row, int width, std::vector<ImageSpan>& spans) {
-  struct Run {
-    PixelClass kind;
-    int start;
-    int length;
-  };
-  std::vector<Run> runs;
-  for (int x = 0; x < width;) {
-    const PixelClass kind = ClassOf(row[x]);
-    int end = x + 1;
-    while (end < width && ClassOf(row[end]) == kind) ++end;
-    runs.push_back({kind, x, end - x});
-    x = end;
+  std::vector<Action> actions(static_cast<std::size_t>(width));
+  std::transform(row, row + width, actions.begin(), ActionFor);
+  while (WidenBlends(actions)) {
   }
-  for (Run& run : runs) {
-    const bool atEdge = run.start == 0 || run.start + run.length == width;
-    if ((run.kind == PixelClass::kClear && run.length < kShortestGap && !atEdge) ||
-        (run.kind == PixelClass::kOpaque && run.length < kShortestCopy)) {
-      run.kind = PixelClass::kMixed;
+  for (int start = 0; start < width;) {
+    int end = start + 1;
+    while (end < width && actions[end] == actions[start]) ++end;
+    if (actions[start] != Action::kSkip) {
+      spans.push_back({static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end - start),
+                       actions[start] == Action::kCopy});
     }
-  }
-  for (std::size_t i = 0; i < runs.size();) {
-    std::size_t end = i + 1;
-    while (end < runs.size() && runs[end].kind == runs[i].kind && runs[i].kind == PixelClass::kMixed) ++end;
-    if (runs[i].kind != PixelClass::kClear) {
-      const int length = runs[end - 1].start + runs[end - 1].length - runs[i].start;
-      spans.push_back({static_cast<std::uint16_t>(runs[i].start), static_cast<std::uint16_t>(length),
-                       runs[i].kind == PixelClass::kOpaque});
-    }
-    i = end;
+    start = end;
   }
 }
 

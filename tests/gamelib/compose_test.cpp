@@ -106,7 +106,7 @@ TEST_P(BlendLevelTest, MatchesFormulaOverAllValues) {
 // coverage, destination) at the level.
 TEST_P(BlendLevelTest, RowFunctionsMatchFormulaOnShortAndLongRuns) {
   const std::uint32_t level = static_cast<std::uint32_t>(GetParam());
-  for (const int run : {15, 255}) {
+  for (const int run : {3, 15, 255}) {
     std::vector<std::uint32_t> src(run), dst(run), masked(run), want(run), wantMasked(run);
     std::vector<std::uint8_t> coverage(run);
     for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
