@@ -56,7 +56,9 @@ Pictures MakePictures() {
       mirror[i] = band < 3 ? Argb(band == 2 ? 128 : 255, 150, 230, 255) : 0;
       arrow[i] = (x >= 6 && x < 22 && std::abs(y - 14) <= (x - 6) / 2) ? Argb(255, 255, 170, 40) : 0;
       const double r = std::hypot(x - 13.5, y - 13.5);
-      ball[i] = r < 7 ? Argb(255, 255, 240, 200) : r < 9 ? Argb(static_cast<std::uint32_t>(255 * (9 - r) / 2), 255, 200, 120) : 0;
+      ball[i] = r < 7   ? Argb(255, 255, 240, 200)
+                : r < 9 ? Argb(static_cast<std::uint32_t>(255 * (9 - r) / 2), 255, 200, 120)
+                        : 0;
     }
   }
   for (const auto* picture : {&tile, &wall, &mirror, &arrow, &ball}) {
@@ -77,8 +79,8 @@ void DrawCells(const Pictures& pictures) {
 }
 
 void DrawTexts() {
-  static const char* const kTexts[] = {"STAGE12", "\u00D7 3 ", "\u00D7 0 ", "\u2460", "\u2461", "\u2462",
-                                       "\u2463", "NEXT", "RETRY\n", "1 2 3"};
+  static const char* const kTexts[] = {"STAGE12", "\u00D7 3 ", "\u00D7 0 ", "\u2460",  "\u2461",
+                                       "\u2462",  "\u2463",    "NEXT",      "RETRY\n", "1 2 3"};
   for (int i = 0; i < 30; ++i) ComposeText(20 + (i % 6) * 100, 20 + (i / 6) * 90, 0xFFFFFF, kTexts[i % 10]);
 }
 
@@ -100,7 +102,8 @@ BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond);
 void BM_ComposeFrameGameAssets(benchmark::State& state) {
   const int background = LoadImageFile("Images\\black0083.png");
   std::vector<int> cells;
-  for (const char* name : {"tile", "tile", "tile", "tile", "tile", "tile", "wall", "slash1", "arrow", "slash1_b"}) {
+  for (const char* name :
+       {"tile", "tile", "tile", "tile", "tile", "tile", "wall", "slash1", "arrow", "slash1_b"}) {
     cells.push_back(LoadImageFile((std::string("Images\\") + name + ".png").c_str()));
   }
   if (background == kError || std::count(cells.begin(), cells.end(), kError) > 0) {
@@ -110,7 +113,8 @@ void BM_ComposeFrameGameAssets(benchmark::State& state) {
   OpenFont();
   for (auto _ : state) {
     ComposeImage(-20, -20, background, true);
-    for (int i = 0; i < 250; ++i) ComposeImage(26 + kCell * (i % 20), 52 + kCell * (i / 20), cells[i % cells.size()], true);
+    for (int i = 0; i < 250; ++i)
+      ComposeImage(26 + kCell * (i % 20), 52 + kCell * (i / 20), cells[i % cells.size()], true);
     SetBlend(BlendMode::kAlpha, 128);
     ComposeImage(26 + kCell * 7, 52 + kCell * 5, cells[7], true);
     SetBlend(BlendMode::kNone, 0);
@@ -172,7 +176,8 @@ void BM_BlendRow(benchmark::State& state) {
   std::vector<std::uint32_t> src(kScreenWidth);
   for (int i = 0; i < kScreenWidth; ++i) src[i] = Argb(i & 255, i & 127, 200, 17);
   for (auto _ : state) {
-    for (int y = 0; y < kScreenHeight; ++y) BlendImageRow(BackBuffer() + y * kScreenWidth, src.data(), kScreenWidth, 128, true);
+    for (int y = 0; y < kScreenHeight; ++y)
+      BlendImageRow(BackBuffer() + y * kScreenWidth, src.data(), kScreenWidth, 128, true);
     benchmark::DoNotOptimize(BackBuffer()[0]);
   }
   state.SetItemsProcessed(state.iterations() * kScreenWidth * kScreenHeight);

@@ -8,9 +8,7 @@ namespace gamelib::common {
 
 // round(x / 255) for 0 <= x <= 255 * 255. The quotient of an integer by 255
 // never ends in exactly .5 (255 is odd), so rounding has no ties to break.
-constexpr std::uint32_t Div255(std::uint32_t x) {
-  return (x + 128 + ((x + 128) >> 8)) >> 8;
-}
+constexpr std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
 // The alpha a pixel of coverage `alpha` takes at blend level `level`.
 constexpr std::uint32_t EffectiveAlpha(std::uint32_t alpha, std::uint32_t level) {
@@ -33,8 +31,7 @@ inline constexpr std::uint32_t kOpaqueBits = 0xFF000000u;
 
 // Blends n straight-alpha source pixels (0xAARRGGBB) over dst at `level`.
 // useAlpha == false treats every source pixel as opaque.
-void BlendImageRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t level,
-                   bool useAlpha);
+void BlendImageRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t level, bool useAlpha);
 // The same with the alpha given spread over the colour bytes (SpreadByte of
 // each source pixel's alpha), as images keep it from decoding.
 void BlendSpreadRow(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* spread, int n,

@@ -23,7 +23,7 @@ constexpr int kChunk = 256;
 
 // dst = round((src * a + dst * (255 - a)) / 255), byte by byte.
 [[gnu::always_inline]] inline void MixBytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src,
-              const std::uint8_t* __restrict alpha, int count) {
+                                            const std::uint8_t* __restrict alpha, int count) {
   for (int j = 0; j < count; ++j) {
     const std::uint16_t a = alpha[j];
     const std::uint16_t t = static_cast<std::uint16_t>(src[j] * a + dst[j] * (255 - a) + 128);
@@ -32,26 +32,30 @@ constexpr int kChunk = 256;
 }
 
 // out = round(alpha * level / 255), byte by byte.
-[[gnu::always_inline]] inline void ScaleBytes(std::uint8_t* __restrict out, const std::uint8_t* __restrict alpha, int count,
-                std::uint16_t level) {
+[[gnu::always_inline]] inline void ScaleBytes(std::uint8_t* __restrict out,
+                                              const std::uint8_t* __restrict alpha, int count,
+                                              std::uint16_t level) {
   for (int j = 0; j < count; ++j) {
     const std::uint16_t t = static_cast<std::uint16_t>(alpha[j] * level + 128);
     out[j] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
   }
 }
 
-[[gnu::always_inline]] inline void SpreadCoverage(std::uint32_t* __restrict out, const std::uint8_t* __restrict coverage, int n) {
+[[gnu::always_inline]] inline void SpreadCoverage(std::uint32_t* __restrict out,
+                                                  const std::uint8_t* __restrict coverage, int n) {
   for (int i = 0; i < n; ++i) out[i] = SpreadByte(coverage[i]);
 }
 
-[[gnu::always_inline]] inline void SpreadAlphaBytes(std::uint32_t* __restrict out, const std::uint32_t* __restrict src, int n) {
+[[gnu::always_inline]] inline void SpreadAlphaBytes(std::uint32_t* __restrict out,
+                                                    const std::uint32_t* __restrict src, int n) {
   for (int i = 0; i < n; ++i) out[i] = SpreadByte(src[i] >> 24);
 }
 
 // Mixes n pixels through their spread alpha at `level`; `scratch` holds
 // kChunk pixels for the scaled alpha.
-[[gnu::always_inline]] inline void MixPixels(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* spread, int n,
-               std::uint32_t level, std::uint32_t* scratch) {
+[[gnu::always_inline]] inline void MixPixels(std::uint32_t* dst, const std::uint32_t* src,
+                                             const std::uint32_t* spread, int n, std::uint32_t level,
+                                             std::uint32_t* scratch) {
   auto* dstBytes = reinterpret_cast<std::uint8_t*>(dst);
   const auto* srcBytes = reinterpret_cast<const std::uint8_t*>(src);
   const auto* alphaBytes = reinterpret_cast<const std::uint8_t*>(spread);
@@ -117,10 +121,11 @@ void BlendSpreadRow(std::uint32_t* __restrict dst, const std::uint32_t* __restri
 }
 
 LUMINOSK_VECTOR_CLONES
-void BlendImageRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n, std::uint32_t level,
-                   bool useAlpha) {
+void BlendImageRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n,
+                   std::uint32_t level, bool useAlpha) {
   if (n < kShortImageRun) {
-    for (int i = 0; i < n; ++i) BlendPixel(dst[i], src[i], EffectiveAlpha(useAlpha ? src[i] >> 24 : 255, level));
+    for (int i = 0; i < n; ++i)
+      BlendPixel(dst[i], src[i], EffectiveAlpha(useAlpha ? src[i] >> 24 : 255, level));
     return;
   }
   alignas(16) std::uint32_t spread[kChunk];
@@ -209,7 +214,8 @@ void ComposeImage(int x, int y, int handle, bool transparent) {
     const ImageSpan* const rowEnd = image.spans + image.rowSpans[srcRow + 1];
     // Only images with spans to blend keep their alpha spread out.
     const std::uint32_t* spread =
-        image.spread != nullptr ? image.spread + static_cast<std::size_t>(srcRow) * image.width + clip.srcX : nullptr;
+        image.spread != nullptr ? image.spread + static_cast<std::size_t>(srcRow) * image.width + clip.srcX
+                                : nullptr;
     for (; span != rowEnd; ++span) {
       const int from = std::max<int>(span->start, clip.srcX);
       const int to = std::min<int>(span->start + span->length, clip.srcX + clip.width);

@@ -176,7 +176,8 @@ int DecodePngImage(const unsigned char* data, std::size_t size) {
     AddRowSpans(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width, image.spans);
   }
   image.rowSpans.push_back(static_cast<std::uint32_t>(image.spans.size()));
-  const bool blends = std::any_of(image.spans.begin(), image.spans.end(), [](const ImageSpan& s) { return !s.opaque; });
+  const bool blends =
+      std::any_of(image.spans.begin(), image.spans.end(), [](const ImageSpan& s) { return !s.opaque; });
   if (blends) {
     image.spread.resize(image.pixels.size());
     std::transform(image.pixels.begin(), image.pixels.end(), image.spread.begin(),

@@ -160,7 +160,8 @@ char32_t NextCodePoint(const unsigned char*& text) {
 
 void DrawGlyph(int penX, int top, const Glyph& glyph, std::uint32_t color, std::uint32_t level) {
   ClipRect clip;
-  if (glyph.width == 0 || !ClipToScreen(penX + glyph.offsetX, top + glyph.offsetY, glyph.width, glyph.height, &clip)) {
+  if (glyph.width == 0 ||
+      !ClipToScreen(penX + glyph.offsetX, top + glyph.offsetY, glyph.width, glyph.height, &clip)) {
     return;
   }
   const std::uint8_t* mask = maskPool.data() + glyph.mask;

@@ -27,7 +27,7 @@ constexpr std::size_t kTextBufferSize = 1024;
 struct State {
   Script script;
   Record record;
-  bool windowOpen = false;  // from a successful start until a close or the end
+  bool windowOpen = false;              // from a successful start until a close or the end
   std::vector<std::string> imageNames;  // by handle: the path the game passed
   std::vector<std::string> soundNames;
   // Script::input is asked once per present count, not once per read.
@@ -50,8 +50,9 @@ const InputStep& CurrentInput() {
   }
   // Steps are sorted, and a long replay holds thousands of them.
   const auto& steps = state.script.steps;
-  const auto next = std::upper_bound(steps.begin(), steps.end(), presents,
-                                     [](int count, const InputStep& step) { return count < step.fromPresent; });
+  const auto next =
+      std::upper_bound(steps.begin(), steps.end(), presents,
+                       [](int count, const InputStep& step) { return count < step.fromPresent; });
   return next == steps.begin() ? kNothing : *std::prev(next);
 }
 
@@ -175,8 +176,7 @@ int PresentFrame() {
 int HandleMessages() {
   const int number = ++state.record.messages;
   if (!state.windowOpen) return kError;
-  if (number == state.script.closeAtMessage ||
-      (state.script.closeWhen && state.script.closeWhen(number))) {
+  if (number == state.script.closeAtMessage || (state.script.closeWhen && state.script.closeWhen(number))) {
     CloseWindow();
     return kError;
   }
@@ -206,8 +206,8 @@ int DrawImage(int x, int y, int handle, bool transparent) {
   if (!common::GetImage(handle, &image)) return kError;
   if (state.script.recordDraws) {
     const bool named = static_cast<std::size_t>(handle) < state.imageNames.size();
-    RecordDraw(DrawCall::Kind::kImage, named ? state.imageNames[static_cast<std::size_t>(handle)].c_str() : "",
-               x, y, 0, handle);
+    RecordDraw(DrawCall::Kind::kImage,
+               named ? state.imageNames[static_cast<std::size_t>(handle)].c_str() : "", x, y, 0, handle);
   }
   if (state.script.composePixels) common::ComposeImage(x, y, handle, transparent);
   return 0;

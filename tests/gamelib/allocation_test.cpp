@@ -35,7 +35,8 @@ TEST(AllocationTest, SteadyFrameAllocatesNothing) {
   std::vector<std::uint32_t> cell(28 * 28, 0xFF405060);
   for (int i = 0; i < 28; ++i) cell[i * 28 + i] = 0x00000000;  // some transparency: the blend path
   assets.Write("Images/cell.png", testing::EncodeArgb(28, 28, cell));
-  assets.Write("Images/black0083.png", testing::EncodeArgb(660, 500, std::vector<std::uint32_t>(660 * 500, 0xFF101830)));
+  assets.Write("Images/black0083.png",
+               testing::EncodeArgb(660, 500, std::vector<std::uint32_t>(660 * 500, 0xFF101830)));
   headless::Script script;
   script.assetRoot = assets.path();
   script.recordDraws = false;

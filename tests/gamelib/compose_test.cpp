@@ -33,7 +33,8 @@ std::uint32_t Reference(std::uint32_t src, std::uint32_t dst, std::uint32_t alph
 // Each channel of `src` over the same channel of `dst` by the formula.
 std::uint32_t ReferencePixel(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha, std::uint32_t level) {
   std::uint32_t out = kOpaqueBits;
-  for (int shift : {16, 8, 0}) out |= Reference((src >> shift) & 255, (dst >> shift) & 255, alpha, level) << shift;
+  for (int shift : {16, 8, 0})
+    out |= Reference((src >> shift) & 255, (dst >> shift) & 255, alpha, level) << shift;
   return out;
 }
 
@@ -42,7 +43,8 @@ std::uint32_t ReferencePixel(std::uint32_t src, std::uint32_t dst, std::uint32_t
 ::testing::AssertionResult SameRow(const std::uint32_t* got, const std::uint32_t* want, int n) {
   for (int i = 0; i < n; ++i) {
     if (got[i] != want[i]) {
-      return ::testing::AssertionFailure() << "pixel " << i << ": got " << std::hex << got[i] << ", want " << want[i];
+      return ::testing::AssertionFailure()
+             << "pixel " << i << ": got " << std::hex << got[i] << ", want " << want[i];
     }
   }
   return ::testing::AssertionSuccess();
@@ -94,7 +96,8 @@ TEST_P(BlendLevelTest, MatchesFormulaOverAllValues) {
     for (int y = 0; y < 256; ++y) std::fill_n(screen + y * kScreenWidth, 256, under);
     ComposeImage(0, 0, handle, true);
     for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
-      for (std::uint32_t src = 0; src < 256; ++src) want[src] = ReferencePixel(pixels[alpha * 256 + src], under, alpha, level);
+      for (std::uint32_t src = 0; src < 256; ++src)
+        want[src] = ReferencePixel(pixels[alpha * 256 + src], under, alpha, level);
       ASSERT_TRUE(SameRow(screen + alpha * kScreenWidth, want.data(), 256))
           << "level " << level << " alpha " << alpha << " dst " << dst;
     }
@@ -126,7 +129,8 @@ TEST_P(BlendLevelTest, RowFunctionsMatchFormulaOnShortAndLongRuns) {
           BlendImageRow(dst.data(), src.data(), n, level, true);
           BlendMaskRow(masked.data(), coverage.data(), n, src[0] & 0xFFFFFF, level);
           ASSERT_TRUE(SameRow(dst.data(), want.data(), n)) << "image row of " << run << ", alpha " << alpha;
-          ASSERT_TRUE(SameRow(masked.data(), wantMasked.data(), n)) << "mask row of " << run << ", coverage " << alpha;
+          ASSERT_TRUE(SameRow(masked.data(), wantMasked.data(), n))
+              << "mask row of " << run << ", coverage " << alpha;
         }
       }
     }
@@ -164,7 +168,8 @@ TEST_F(ComposeTest, WithoutTransparencyAlphaIsIgnored) {
   SetBlend(BlendMode::kAlpha, 128);
   ClearBackBuffer();
   ComposeImage(0, 0, handle, false);
-  EXPECT_EQ(Pixel(0, 0), 0xFF000000u | (Div255(0x11 * 128) << 16) | (Div255(0x22 * 128) << 8) | Div255(0x33 * 128));
+  EXPECT_EQ(Pixel(0, 0),
+            0xFF000000u | (Div255(0x11 * 128) << 16) | (Div255(0x22 * 128) << 8) | Div255(0x33 * 128));
 }
 
 TEST_F(ComposeTest, ClearAndOpaqueRowsAmongMixedOnes) {
@@ -206,7 +211,8 @@ TEST_P(ClipTest, DrawsExactlyTheVisiblePart) {
   constexpr int kWidth = 13;
   constexpr int kHeight = 9;
   std::vector<std::uint32_t> pixels(kWidth * kHeight);
-  for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = 0xFF000000u | (static_cast<std::uint32_t>(i + 1) * 0x010203u);
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    pixels[i] = 0xFF000000u | (static_cast<std::uint32_t>(i + 1) * 0x010203u);
   // A half-transparent copy takes the blend loop; the opaque one the copy.
   std::vector<std::uint32_t> blended = pixels;
   for (std::uint32_t& p : blended) p = (p & 0xFFFFFF) | 0x80000000u;
@@ -247,7 +253,8 @@ TEST_F(ComposeTest, BackgroundLargerThanScreenCoversIt) {
   constexpr int kHeight = 500;
   std::vector<std::uint32_t> pixels(kWidth * kHeight);
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = 0xFF000000u | static_cast<std::uint32_t>(x << 12 | y);
+    for (int x = 0; x < kWidth; ++x)
+      pixels[y * kWidth + x] = 0xFF000000u | static_cast<std::uint32_t>(x << 12 | y);
   }
   const int handle = Decode(kWidth, kHeight, pixels);
   ASSERT_NE(handle, kError);
@@ -263,7 +270,9 @@ TEST_F(ComposeTest, BackgroundLargerThanScreenCoversIt) {
 // be what the formula gives for it alone.
 TEST_F(ComposeTest, RunsOfEveryKindMatchThePixelFormula) {
   std::mt19937 random(20261214);
-  const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const auto uniform = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   for (int trial = 0; trial < 60; ++trial) {
     const int width = uniform(1, 700);
     const int height = uniform(1, 12);
@@ -272,7 +281,9 @@ TEST_F(ComposeTest, RunsOfEveryKindMatchThePixelFormula) {
       const int kind = uniform(0, 2);
       const int length = uniform(1, 40);
       for (int i = 0; i < length; ++i) {
-        const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<std::uint32_t>(uniform(1, 254));
+        const std::uint32_t alpha = kind == 0   ? 0
+                                    : kind == 1 ? 255
+                                                : static_cast<std::uint32_t>(uniform(1, 254));
         pixels.push_back(alpha << 24 | static_cast<std::uint32_t>(uniform(0, 0xFFFFFF)));
       }
     }
@@ -299,8 +310,9 @@ TEST_F(ComposeTest, RunsOfEveryKindMatchThePixelFormula) {
           const std::uint32_t alpha = transparent ? p >> 24 : 255;
           want = ReferencePixel(p, want, alpha, static_cast<std::uint32_t>(level));
         }
-        ASSERT_EQ(Pixel(sx, sy), want) << "trial " << trial << " at " << sx << "," << sy << " (" << width << "x"
-                                       << height << " at " << x << "," << y << ", level " << level << ")";
+        ASSERT_EQ(Pixel(sx, sy), want)
+            << "trial " << trial << " at " << sx << "," << sy << " (" << width << "x" << height << " at " << x
+            << "," << y << ", level " << level << ")";
       }
     }
   }

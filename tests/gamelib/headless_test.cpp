@@ -1,11 +1,12 @@
 // The headless backend, driven by small loops that play the game's part.
+#include "gamelib/headless.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "gamelib/gamelib.h"
-#include "gamelib/headless.h"
 #include "png_writer.h"
 #include "temp_folder.h"
 
@@ -61,11 +62,17 @@ TEST_F(HeadlessTest, RecordsSetUpCallsInOrder) {
   EXPECT_EQ(MakeColor(255, 255, 255), 0xFFFFFF);
   EXPECT_EQ(PlayMusic("sounds\\piano03.mp3", true), 0);
   EndLibrary();
-  const std::vector<std::string> want = {
-      "SetLogOutput off", "SetWindowTitle LUMINOSK", "SetWindowIcon 102", "ChangeWindowMode windowed",
-      "StartLibrary", "SetDrawTarget backbuffer", "LoadImage Images\\tile.png",
-      "LoadSound Sounds\\system46.mp3 3", "MakeColor 255 255 255", "PlayMusic sounds\\piano03.mp3 loop",
-      "EndLibrary"};
+  const std::vector<std::string> want = {"SetLogOutput off",
+                                         "SetWindowTitle LUMINOSK",
+                                         "SetWindowIcon 102",
+                                         "ChangeWindowMode windowed",
+                                         "StartLibrary",
+                                         "SetDrawTarget backbuffer",
+                                         "LoadImage Images\\tile.png",
+                                         "LoadSound Sounds\\system46.mp3 3",
+                                         "MakeColor 255 255 255",
+                                         "PlayMusic sounds\\piano03.mp3 loop",
+                                         "EndLibrary"};
   const headless::Record& record = headless::GetRecord();
   EXPECT_EQ(record.calls, want);
   EXPECT_TRUE(record.started);
@@ -102,9 +109,8 @@ TEST_F(HeadlessTest, InputIsAStepFunctionOfPresents) {
   ASSERT_EQ(StartLibrary(), 0);
   const struct {
     int x, y, buttons, enter, escape, r;
-  } want[] = {{0, 0, 0, 0, 0, 0},          {0, 0, 0, 0, 0, 0},           {10, 20, 1, 1, 0, 0},
-              {10, 20, 1, 1, 0, 0},        {-30, 700, 3, 0, 1, 5},       {0, 0, 0, 0, 0, 0},
-              {0, 0, 0, 0, 0, 0}};
+  } want[] = {{0, 0, 0, 0, 0, 0},     {0, 0, 0, 0, 0, 0}, {10, 20, 1, 1, 0, 0}, {10, 20, 1, 1, 0, 0},
+              {-30, 700, 3, 0, 1, 5}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
   for (int presents = 0; presents < 7; ++presents) {
     int x = 99, y = 99;
     ReadMousePosition(&x, &y);

@@ -48,23 +48,28 @@ PngPicture Picture(int width, int colorType, int bitDepth, Bytes rows) {
 
 std::vector<ColorCase> ColorCases() {
   std::vector<ColorCase> cases;
-  cases.push_back({"grey8", Picture(3, PNG_COLOR_TYPE_GRAY, 8, {0x00, 0x40, 0xFF}),
+  cases.push_back({"grey8",
+                   Picture(3, PNG_COLOR_TYPE_GRAY, 8, {0x00, 0x40, 0xFF}),
                    {0xFF000000, 0xFF404040, 0xFFFFFFFF}});
   // 1-bit grey stretches to the full range: 1 is white.
-  cases.push_back({"grey1", Picture(3, PNG_COLOR_TYPE_GRAY, 1, {0b10100000}),
-                   {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}});
+  cases.push_back(
+      {"grey1", Picture(3, PNG_COLOR_TYPE_GRAY, 1, {0b10100000}), {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}});
   // 16 bits scale to 8 with rounding: 0x12FF is 18.92 of 255, so 0x13.
-  cases.push_back({"grey16", Picture(2, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0xFF, 0xAB, 0xAB}),
-                   {0xFF131313, 0xFFABABAB}});
-  cases.push_back({"greyAlpha", Picture(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x80, 0x00, 0x20, 0xC0}),
+  cases.push_back(
+      {"grey16", Picture(2, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0xFF, 0xAB, 0xAB}), {0xFF131313, 0xFFABABAB}});
+  cases.push_back({"greyAlpha",
+                   Picture(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x80, 0x00, 0x20, 0xC0}),
                    {0x00808080, 0xC0202020}});
-  cases.push_back({"rgb8", Picture(2, PNG_COLOR_TYPE_RGB, 8, {0x12, 0x34, 0x56, 0xFE, 0xDC, 0xBA}),
+  cases.push_back({"rgb8",
+                   Picture(2, PNG_COLOR_TYPE_RGB, 8, {0x12, 0x34, 0x56, 0xFE, 0xDC, 0xBA}),
                    {0xFF123456, 0xFFFEDCBA}});
-  cases.push_back({"rgb16", Picture(1, PNG_COLOR_TYPE_RGB, 16, {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80}),
-                   {0xFFFF0080}});
-  cases.push_back({"rgba8", Picture(2, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4, 250, 251, 252, 253}),
+  cases.push_back(
+      {"rgb16", Picture(1, PNG_COLOR_TYPE_RGB, 16, {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80}), {0xFFFF0080}});
+  cases.push_back({"rgba8",
+                   Picture(2, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4, 250, 251, 252, 253}),
                    {0x04010203, 0xFDFAFBFC}});
-  cases.push_back({"rgba16", Picture(1, PNG_COLOR_TYPE_RGBA, 16, {0x10, 0x10, 0x20, 0x20, 0x30, 0x30, 0x7F, 0x7F}),
+  cases.push_back({"rgba16",
+                   Picture(1, PNG_COLOR_TYPE_RGBA, 16, {0x10, 0x10, 0x20, 0x20, 0x30, 0x30, 0x7F, 0x7F}),
                    {0x7F102030}});
   PngPicture palette = Picture(4, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 1});
   palette.palette = {{0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0x10, 0x20, 0x30}};
@@ -100,7 +105,8 @@ TEST_F(PngTest, EveryColourTypeDecodesToStraightRgba) {
 
 TEST_F(PngTest, InterlacedDecodesLikePlain) {
   std::vector<std::uint32_t> pixels(9 * 7);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x80000000u | static_cast<std::uint32_t>(i * 0x030507);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0x80000000u | static_cast<std::uint32_t>(i * 0x030507);
   PngPicture picture;
   picture.width = 9;
   picture.height = 7;
@@ -148,8 +154,8 @@ Bytes ClaimingSize(std::uint32_t width, std::uint32_t height) {
     for (int shift : {24, 16, 8, 0}) ihdr.push_back(static_cast<std::uint8_t>(v >> shift));
   }
   ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_RGBA, 0, 0, 0});
-  for (const Bytes& chunk : {Chunk("IHDR", ihdr), Chunk("IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF}),
-                             Chunk("IEND", {})}) {
+  for (const Bytes& chunk :
+       {Chunk("IHDR", ihdr), Chunk("IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF}), Chunk("IEND", {})}) {
     file.insert(file.end(), chunk.begin(), chunk.end());
   }
   return file;

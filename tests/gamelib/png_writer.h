@@ -16,10 +16,10 @@ struct PngPicture {
   int colorType = PNG_COLOR_TYPE_RGBA;
   int bitDepth = 8;
   int interlace = PNG_INTERLACE_NONE;
-  std::vector<std::uint8_t> rows;     // packed as the file holds them, row after row
-  std::vector<png_color> palette;     // palette pictures only
+  std::vector<std::uint8_t> rows;          // packed as the file holds them, row after row
+  std::vector<png_color> palette;          // palette pictures only
   std::vector<std::uint8_t> paletteAlpha;  // tRNS of a palette picture
-  bool greyTransparent = false;       // tRNS of a grey or RGB picture
+  bool greyTransparent = false;            // tRNS of a grey or RGB picture
   png_color_16 transparentColor{};
 };
 
@@ -45,7 +45,8 @@ inline std::vector<std::uint8_t> EncodePng(const PngPicture& picture) {
     png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
   }
   if (!picture.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, picture.paletteAlpha.data(), static_cast<int>(picture.paletteAlpha.size()), nullptr);
+    png_set_tRNS(png, info, picture.paletteAlpha.data(), static_cast<int>(picture.paletteAlpha.size()),
+                 nullptr);
   } else if (picture.greyTransparent) {
     png_set_tRNS(png, info, nullptr, 0, &picture.transparentColor);
   }

@@ -120,7 +120,8 @@ TEST_F(TextTest, DrawsInTheColourAtTheBlendLevel) {
 TEST_F(TextTest, ClippedAtTheScreenEdges) {
   // Drawn across every edge: must not write outside the buffer (the
   // sanitiser build catches that) and shows the part that is on screen.
-  for (const auto& [x, y] : {std::pair{-4, 100}, {636, 100}, {100, -8}, {100, 472}, {-1000, -1000}, {5000, 5000}}) {
+  for (const auto& [x, y] :
+       {std::pair{-4, 100}, {636, 100}, {100, -8}, {100, 472}, {-1000, -1000}, {5000, 5000}}) {
     const Pixels pixels = Draw("W\u2461", x, y);
     const bool visible = x > -100 && x < kScreenWidth && y > -16 && y < kScreenHeight;
     EXPECT_EQ(Lit(pixels) > 0, visible) << x << "," << y;
@@ -131,7 +132,9 @@ TEST_F(TextTest, MalformedUtf8DrawsWithoutHarm) {
   for (const char* text : {"\xC3", "\xE2\x91", "\xFF\xFE", "\xC0\xAF", "\xED\xA0\x80", "a\xF4\x90\x80\x80"}) {
     Draw(text);
   }
-  EXPECT_GT(Lit(Draw("\xFF" "A")), Lit(Draw("A")));  // the replacement mark shows
+  EXPECT_GT(Lit(Draw("\xFF"
+                     "A")),
+            Lit(Draw("A")));  // the replacement mark shows
 }
 
 int Format(char* buffer, std::size_t size, const char* format, ...) {
