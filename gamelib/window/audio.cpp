@@ -24,7 +24,11 @@ struct Audio {
   Mix_Music* music = nullptr;
 };
 
-Audio audio;
+// Never destroyed: a game that stops at once without ending the library
+// (a save that cannot be written) leaves its sounds loaded, and the table
+// that holds them must outlive the static destructors, or the leak check at
+// exit finds every loaded sound cut loose.
+Audio& audio = *new Audio;
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
