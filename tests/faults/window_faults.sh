@@ -20,6 +20,19 @@ game_dir="$work/game"
 play="$work/play"
 mounts=()
 
+# A game built with AddressSanitizer wants its runtime first among the
+# libraries, before the watch. It also keeps OpenGL out, drawing with SDL's
+# software renderer onto a plain X11 window surface: Mesa's llvmpipe
+# registers the unwind tables of the code it compiles from inside the
+# unwinder's own lock, and the sanitizer's full unwinder on every allocation
+# then waits on that lock for ever.
+preload="$watch"
+asan_runtime="$(ldd "$game_built" | awk '/libasan/ { print $3 }')"
+if [ -n "$asan_runtime" ]; then
+  preload="$asan_runtime:$watch"
+  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+fi
+
 # Mounts are undone before lib.sh removes the work folder, so that nothing
 # under a mount is removed and no mount outlives the case.
 unmount_all() {
@@ -67,7 +80,7 @@ game_has_shown_a_frame() {
 # $work/game.frames (frames_of game) and its audio set-up told in
 # $work/audio.log; PREFIX runs it, as another user say.
 start_game() {
-  (cd "$play" && exec "$@" env LD_PRELOAD="$watch" LUMINOSK_PRESENTS_FILE="$work/game.frames" \
+  (cd "$play" && exec "$@" env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/game.frames" \
     LUMINOSK_AUDIO_FILE="$work/audio.log" "$game_dir/luminosk" >"$work/game.out" 2>"$work/game.err") &
   game_pid=$!
   started_pids+=("$game_pid")
@@ -483,7 +496,7 @@ case_second_copy() {
   printf '\3\0\0\0' >"$play/Savedata.dat"
   start_game
   local first="$game_pid"
-  (cd "$play" && exec env LD_PRELOAD="$watch" LUMINOSK_PRESENTS_FILE="$work/second.frames" \
+  (cd "$play" && exec env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/second.frames" \
     LUMINOSK_AUDIO_FILE="$work/second.audio" "$game_dir/luminosk" >"$work/second.out" 2>"$work/second.err") &
   local second=$! started_at
   started_at="$(date +%s%N)"
