@@ -20,18 +20,7 @@ game_dir="$work/game"
 play="$work/play"
 mounts=()
 
-# A game built with AddressSanitizer wants its runtime first among the
-# libraries, before the watch. It also keeps OpenGL out, drawing with SDL's
-# software renderer onto a plain X11 window surface: Mesa's llvmpipe
-# registers the unwind tables of the code it compiles from inside the
-# unwinder's own lock, and the sanitizer's full unwinder on every allocation
-# then waits on that lock for ever.
-preload="$watch"
-asan_runtime="$(ldd "$game_built" | awk '/libasan/ { print $3 }')"
-if [ -n "$asan_runtime" ]; then
-  preload="$asan_runtime:$watch"
-  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-fi
+watch_preload "$game_built" "$watch"
 
 # Mounts are undone before lib.sh removes the work folder, so that nothing
 # under a mount is removed and no mount outlives the case.
@@ -92,51 +81,6 @@ start_game() {
   # Without a window manager keys go to the window under the pointer.
   xdotool mousemove $((win_x + 320)) $((win_y + 400))
   wait_for_picture "stage select" label_is_white 1
-}
-
-# The player's hands, paced by the frames the game shows rather than by the
-# clock, so a loaded machine slows the player down with the game. Input is
-# read once a frame, and a press held for ten frames acts twice (on the
-# field, a second press with the pointer takes the mirror back), so a press
-# is let go as soon as three frames have begun since it was made: at least
-# one of them has read it. The watch reads the count with bash alone, as a
-# process started per look can take longer than ten frames on a busy machine.
-mkfifo "$work/nap"
-exec {nap_fd}<>"$work/nap"
-nap() { read -r -t "$1" -u "$nap_fd" _ || true; }   # a sleep that starts no process
-
-count_frames() { # sets $frames
-  frames=0
-  [ -s "$work/game.frames" ] && read -r frames <"$work/game.frames"
-  [[ "$frames" =~ ^[0-9]+$ ]] || frames=0
-}
-
-three_frames_begun() {
-  count_frames
-  local target=$((frames + 3)) tries=4000
-  while count_frames && [ "$frames" -lt "$target" ]; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "the game stopped showing frames during a press"
-    nap 0.005
-  done
-}
-
-tap_key() { # KEYSYM; the pointer stays inside the window, which gets the keys
-  xdotool keydown "$1"
-  three_frames_begun
-  xdotool keyup "$1"
-  wait_frames game 11
-}
-
-tap_at() { # X Y in the drawing area
-  xdotool mousemove $((win_x + $1)) $((win_y + $2)) mousedown 1
-  three_frames_begun
-  xdotool mouseup 1
-  wait_frames game 11
-}
-
-tap_cell() { # X Y of a board cell
-  tap_at $((26 + 28 * $1 + 14)) $((52 + 28 * $2 + 14))
 }
 
 choose_stage1() {

@@ -2,9 +2,10 @@
 # Installs the game under a fresh prefix, starts the installed program from
 # an empty folder under Xvfb, and checks that it finds its own pictures,
 # plays, and leaves nothing behind but what it should.
-# Usage: installed.sh BUILD_DIR CMAKE
+# Usage: installed.sh BUILD_DIR CMAKE GAME_WATCH
 build="$1"
 cmake="$2"
+watch="$3"
 source "$(dirname "$0")/../window/lib.sh"
 source "$(dirname "$0")/play_lib.sh"
 
@@ -19,7 +20,9 @@ done
 start_xvfb
 empty="$work/empty"
 mkdir "$empty"
-(cd "$empty" && exec "$prefix/bin/luminosk" >"$work/game.out" 2>"$work/game.err") &
+watch_preload "$prefix/bin/luminosk" "$watch"
+(cd "$empty" && exec env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/game.frames" "$prefix/bin/luminosk" \
+  >"$work/game.out" 2>"$work/game.err") &
 game_pid=$!
 started_pids+=("$game_pid")
 
@@ -27,7 +30,7 @@ window="$(find_window LUMINOSK)"
 window_origin "$window"
 xdotool mousemove $((win_x + 320)) $((win_y + 400))
 wait_for_picture "stage select" label_is_white 1
-click_at 117 157
+tap_at 117 157
 # The amber arrow is a picture: the installed game found its data folder.
 wait_for_picture "stage 1 with its arrows" arrow_at 3 0
 

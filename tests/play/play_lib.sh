@@ -1,26 +1,70 @@
 # Playing the real game through xdotool, and reading its window from
-# screenshots. Sourced after tests/window/lib.sh, with win_x and win_y set.
-# Input is read once a frame, so every press is held for several frames; a
-# press on the field is released within ten frames, so that it acts once.
+# screenshots. Sourced after tests/window/lib.sh; the hands want win_x and
+# win_y set.
 
 shot="$work/shot.png"
 
-click_at() { # X Y in the drawing area
-  xdotool mousemove $((win_x + $1)) $((win_y + $2)) mousedown 1
-  sleep 0.1
-  xdotool mouseup 1
-  sleep 0.25                          # the field's countdown of ten frames
+# The game is started with the watch (game_watch.c) loaded into it, which
+# counts the frames it shows in $work/game.frames. A game built with
+# AddressSanitizer wants its runtime first among the libraries, and keeps
+# OpenGL out, drawing with SDL's software renderer: Mesa's llvmpipe
+# registers the unwind tables of the code it compiles from inside the
+# unwinder's own lock, and the sanitizer's full unwinder on every allocation
+# then waits on that lock for ever.
+watch_preload() { # GAME WATCH: sets $preload
+  preload="$2"
+  local asan_runtime
+  asan_runtime="$(ldd "$1" | awk '/libasan/ { print $3 }')"
+  if [ -n "$asan_runtime" ]; then
+    preload="$asan_runtime:$2"
+    export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+  fi
 }
 
-click_cell() { # X Y of a board cell
-  click_at $((26 + 28 * $1 + 14)) $((52 + 28 * $2 + 14))
+# The player's hands, paced by the frames the game shows rather than by the
+# clock, so a loaded machine slows the player down with the game. Input is
+# read once a frame, and a press held for ten frames acts twice (on the
+# field, a second press with the pointer takes the mirror back), so a press
+# is let go as soon as three frames have begun since it was made: at least
+# one of them has read it. The count is read with bash alone, as a process
+# started per look can take longer than ten frames on a busy machine.
+mkfifo "$work/nap"
+exec {nap_fd}<>"$work/nap"
+nap() { read -r -t "$1" -u "$nap_fd" _ || true; }   # a sleep that starts no process
+
+count_frames() { # sets $frames
+  frames=0
+  [ -s "$work/game.frames" ] && read -r frames <"$work/game.frames"
+  [[ "$frames" =~ ^[0-9]+$ ]] || frames=0
 }
 
-press_key() { # KEYSYM; the pointer stays inside the window, which gets the keys
+three_frames_begun() {
+  count_frames
+  local target=$((frames + 3)) tries=4000
+  while count_frames && [ "$frames" -lt "$target" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "the game stopped showing frames during a press"
+    nap 0.005
+  done
+}
+
+# After a press, eleven frames pass: the countdowns of ten frames run out.
+tap_key() { # KEYSYM; the pointer stays inside the window, which gets the keys
   xdotool keydown "$1"
-  sleep 0.1
+  three_frames_begun
   xdotool keyup "$1"
-  sleep 0.25                          # the key countdown of ten frames
+  wait_frames game 11
+}
+
+tap_at() { # X Y in the drawing area
+  xdotool mousemove $((win_x + $1)) $((win_y + $2)) mousedown 1
+  three_frames_begun
+  xdotool mouseup 1
+  wait_frames game 11
+}
+
+tap_cell() { # X Y of a board cell
+  tap_at $((26 + 28 * $1 + 14)) $((52 + 28 * $2 + 14))
 }
 
 # Colour of a pixel of the drawing area in the last screenshot.

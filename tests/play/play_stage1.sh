@@ -3,16 +3,19 @@
 # chosen by a click, its four mirrors placed with keys and clicks, the run
 # started with Enter, the clear shown and saved, continue to stage 2, and the
 # game ended with SIGTERM.
-# Usage: play_stage1.sh GAME ASSETS_DIR
+# Usage: play_stage1.sh GAME ASSETS_DIR GAME_WATCH
 game="$1"
 assets="$2"
+watch="$3"
 source "$(dirname "$0")/../window/lib.sh"
 source "$(dirname "$0")/play_lib.sh"
 
 start_xvfb
 play="$work/play"
 mkdir "$play"
-(cd "$play" && exec "$game" >"$work/game.out" 2>"$work/game.err") &
+watch_preload "$game" "$watch"
+(cd "$play" && exec env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/game.frames" "$game" \
+  >"$work/game.out" 2>"$work/game.err") &
 game_pid=$!
 started_pids+=("$game_pid")
 
@@ -21,28 +24,27 @@ window_origin "$window"
 xdotool mousemove $((win_x + 320)) $((win_y + 400))
 wait_for_picture "stage select" label_is_white 1
 
-click_at 117 157                      # STAGE1
+tap_at 117 157                      # STAGE1
 wait_for_picture "stage 1" arrow_at 3 0
-sleep 0.3                             # keys act from the tenth frame of a stage
 
 # The four mirrors that clear stage 1: two of the first kind, two of the second.
-press_key 1
-click_cell 3 1
-press_key 1
-click_cell 8 1
-press_key 2
-click_cell 1 4
-press_key 2
-click_cell 1 7
+tap_key 1
+tap_cell 3 1
+tap_key 1
+tap_cell 8 1
+tap_key 2
+tap_cell 1 4
+tap_key 2
+tap_cell 1 7
 wait_for_picture "the placed mirrors" mirror_at 1 7
 
-press_key Return
+tap_key Return
 wait_for 20 test -s "$play/Savedata.dat" || fail "no save file after the run"
 [ "$(od -An -tx1 "$play/Savedata.dat" | tr -d ' \n')" = "01000000" ] ||
   fail "save holds $(od -An -tx1 "$play/Savedata.dat")"
 wait_for_picture "the clear picture" result_picture_is "$assets/Images/stage_clear.png"
 
-click_at 320 228                      # continue
+tap_at 320 228                      # continue
 wait_for_picture "stage 2" arrow_at 0 2
 arrow_at 3 0 && fail "stage 1's arrow is still shown"
 
