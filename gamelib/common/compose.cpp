@@ -11,6 +11,7 @@ namespace {
 alignas(64) std::uint32_t backBuffer[kScreenWidth * kScreenHeight];
 BlendMode blendMode = BlendMode::kNone;
 int blendLevel = 255;
+bool clearPending = false;  // a clear noted but not yet made
 
 // The blend runs in three byte-wise loops, which the compiler vectorises
 // with 16-bit lanes (every intermediate of the formula fits in 16 bits):
@@ -159,9 +160,18 @@ void BlendMaskRow(std::uint32_t* __restrict dst, const std::uint8_t* __restrict 
   }
 }
 
-std::uint32_t* BackBuffer() { return backBuffer; }
+// A clear is only noted here and made when something looks at the back
+// buffer: every frame of the game clears and then draws its opaque
+// background over the whole screen, and filling first would be wasted.
+void ClearBackBuffer() { clearPending = true; }
 
-void ClearBackBuffer() { std::fill(std::begin(backBuffer), std::end(backBuffer), kOpaqueBits); }
+std::uint32_t* BackBuffer() {
+  if (clearPending) {
+    std::fill(std::begin(backBuffer), std::end(backBuffer), kOpaqueBits);
+    clearPending = false;
+  }
+  return backBuffer;
+}
 
 void SetBlend(BlendMode mode, int level) {
   blendMode = mode;
@@ -186,6 +196,27 @@ bool ClipToScreen(int x, int y, int width, int height, ClipRect* clip) {
   return true;
 }
 
+namespace {
+
+// True when drawing the clipped image replaces every pixel of the screen:
+// it spans the whole screen, at full level, opaque on every row.
+bool CoversScreen(const ImageView& image, const ClipRect& clip, std::uint32_t level, bool transparent) {
+  if (clip.width != kScreenWidth || clip.height != kScreenHeight || level != 255) return false;
+  if (!transparent) return true;
+  for (int row = 0; row < clip.height; ++row) {
+    const int srcRow = clip.srcY + row;
+    const ImageSpan* const first = image.spans + image.rowSpans[srcRow];
+    const ImageSpan* const last = image.spans + image.rowSpans[srcRow + 1];
+    const bool covered = std::any_of(first, last, [&clip](const ImageSpan& span) {
+      return span.opaque && span.start <= clip.srcX && span.start + span.length >= clip.srcX + clip.width;
+    });
+    if (!covered) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ComposeImage(int x, int y, int handle, bool transparent) {
   ImageView image;
   if (!GetImage(handle, &image)) return;  // the error handle draws nothing
@@ -193,10 +224,12 @@ void ComposeImage(int x, int y, int handle, bool transparent) {
   if (!ClipToScreen(x, y, image.width, image.height, &clip)) return;
   const std::uint32_t level = static_cast<std::uint32_t>(EffectiveBlendLevel());
   if (level == 0) return;
+  if (clearPending && CoversScreen(image, clip, level, transparent)) clearPending = false;
+  std::uint32_t* const screen = BackBuffer();
   for (int row = 0; row < clip.height; ++row) {
     const int srcRow = clip.srcY + row;
     const std::uint32_t* src = image.pixels + static_cast<std::size_t>(srcRow) * image.width + clip.srcX;
-    std::uint32_t* dst = backBuffer + static_cast<std::size_t>(clip.dstY + row) * kScreenWidth + clip.dstX;
+    std::uint32_t* dst = screen + static_cast<std::size_t>(clip.dstY + row) * kScreenWidth + clip.dstX;
     if (!transparent) {
       // Drawn without its alpha channel: the alpha bytes that a copy takes
       // along are set back to the back buffer's 0xFF.

@@ -264,6 +264,54 @@ TEST_F(ComposeTest, BackgroundLargerThanScreenCoversIt) {
   }
 }
 
+// A clear is made only when needed: a picture that replaces the whole
+// screen makes it needless, and under anything less the screen must be black.
+struct ClearCase {
+  const char* name;
+  int x;
+  int y;
+  std::uint32_t holeAlpha;  // alpha of the picture's pixel over screen (100, 100)
+  int level;
+};
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+
+class ClearTest : public ComposeTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearTest, PictureAfterAClearLiesOverBlack) {
+  const ClearCase& c = GetParam();
+  constexpr int kWidth = 660;
+  constexpr int kHeight = 500;
+  constexpr std::uint32_t kColor = 0x204060u;
+  std::vector<std::uint32_t> pixels(kWidth * kHeight, 0xFF000000u | kColor);
+  const int holeX = 100 - c.x;
+  const int holeY = 100 - c.y;
+  pixels[holeY * kWidth + holeX] = (c.holeAlpha << 24) | kColor;
+  const int handle = Decode(kWidth, kHeight, pixels);
+  ASSERT_NE(handle, kError);
+  // White everywhere first, so a clear that was skipped wrongly shows.
+  std::fill_n(BackBuffer(), kScreenWidth * kScreenHeight, 0xFFFFFFFFu);
+  ClearBackBuffer();
+  SetBlend(BlendMode::kAlpha, c.level);
+  ComposeImage(c.x, c.y, handle, true);
+
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{2, 2}, std::pair{100, 100}, std::pair{639, 479}}) {
+    const bool under = x >= c.x && y >= c.y;
+    const std::uint32_t alpha = (x == 100 && y == 100) ? c.holeAlpha : 0xFF;
+    const std::uint32_t want =
+        under ? ReferencePixel(kColor, 0xFF000000u, alpha, static_cast<std::uint32_t>(c.level)) : 0xFF000000u;
+    EXPECT_EQ(Pixel(x, y), want) << x << "," << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lazy, ClearTest,
+    ::testing::Values(ClearCase{"OpaqueFullCover", -20, -20, 0xFF, 255},
+                      ClearCase{"ClearPixelInTheCover", -20, -20, 0x00, 255},
+                      ClearCase{"HalfTransparentPixel", -20, -20, 0x80, 255},
+                      ClearCase{"CoverAtHalfLevel", -20, -20, 0xFF, 128},
+                      ClearCase{"ShiftedRightLeavesAStripe", 5, -20, 0xFF, 255}),
+    [](const ::testing::TestParamInfo<ClearCase>& info) { return info.param.name; });
+
 // Pictures made of runs of clear, opaque and half-transparent pixels of
 // every length, so every way a row splits into copied, blended and skipped
 // stretches is met, drawn anywhere and at any level: each screen pixel must
