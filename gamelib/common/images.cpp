@@ -63,6 +63,10 @@ bool DecodeInto(const unsigned char* data, std::size_t size, Image& image,
     return false;
   }
   png_set_user_limits(png, kMaxSide, kMaxSide);
+  // libpng only warns about a chunk over this limit, as about every problem
+  // it calls benign, and then allocates it all the same (2 GB for a 90-byte
+  // file that claims a huge sCAL): they must be errors for the limit to hold.
+  png_set_benign_errors(png, 0);
   png_set_chunk_malloc_max(png, 8u << 20);
   png_set_read_fn(png, &source, ReadFromMemory);
   png_read_info(png, info);
