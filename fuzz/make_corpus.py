@@ -81,6 +81,14 @@ def png(width, height, color_type, depth, interlace=False, palette=None, trns=No
     return data
 
 
+def huge_chunk():
+    """A valid header, then an ancillary chunk that claims nearly 2 GB: the
+    decoder must refuse it without allocating it."""
+    head = png(5, 4, 0, 4)
+    head = head[:head.index(b"IDAT") - 4]
+    return head + struct.pack(">I", 0x78010018) + b"sCAL" + b"\0" * 16
+
+
 def png_seeds():
     palette = [(i * 60 % 256, i * 110 % 256, i * 170 % 256) for i in range(5)]
     return {
@@ -98,6 +106,7 @@ def png_seeds():
         "rgba8.png": png(12, 4, 6, 8),
         "rgba8_interlaced.png": png(10, 7, 6, 8, interlace=True),
         "rgba16.png": png(2, 2, 6, 16),
+        "huge_scal_chunk.png": huge_chunk(),
     }
 
 

@@ -22,6 +22,7 @@ cmake --build "$build" -j4 --target fuzz_png fuzz_save fuzz_game
 # A game input replays up to 2000 frames; longer inputs only run out of
 # frames, so they are capped where they stop adding anything.
 declare -A max_len=([fuzz_png]=16384 [fuzz_save]=16 [fuzz_game]=1024)
+declare -A extra=([fuzz_png]="-dict=$here/fuzz/png.dict" [fuzz_save]="" [fuzz_game]="")
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
@@ -33,8 +34,10 @@ for fuzzer in fuzz_png fuzz_save fuzz_game; do
   rm -rf "$work"
   mkdir -p "$work/corpus"
   cp -r "$seeds/." "$work/corpus/"
-  "$build/bin/$fuzzer" "$work/corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -max_len="${max_len[$fuzzer]}" -artifact_prefix="$work/" -print_final_stats=1 \
+  # No single allocation of ours comes near 512 MB (the largest picture is
+  # 64 MB); one that does is a finding at once, not after memory runs out.
+  "$build/bin/$fuzzer" "$work/corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 \
+    -max_len="${max_len[$fuzzer]}" -artifact_prefix="$work/" -print_final_stats=1 ${extra[$fuzzer]} \
     >"$work/log" 2>&1 &
   pids+=($!)
 done
