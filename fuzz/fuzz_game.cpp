@@ -33,9 +33,9 @@
 
 #include "fuzz_folder.h"
 #include "game_invariants.h"
+#include "game_state.h"
 #include "gamelib/common/common.h"
 #include "gamelib/gamelib.h"
-#include "game_state.h"
 #include "gamelib/headless.h"
 #include "save_file.h"
 #include "win_main.h"
@@ -49,12 +49,15 @@ constexpr int kMaxFrames = 2000;
 constexpr int kSafetyPresents = 200;
 constexpr int kRecordBytes = 8;
 
+// The keys the game reads, then a few it does not.
+// clang-format off
 constexpr int kKeys[16] = {
-    gamelib::key::kEscape, gamelib::key::k1,       gamelib::key::k2,       gamelib::key::k3,
-    gamelib::key::kR,      gamelib::key::kEnter,   gamelib::key::kKeypad1, gamelib::key::kKeypad2,
-    gamelib::key::kKeypad3, gamelib::key::kKeypadEnter,
-    0x05 /* 4 */, 0x39 /* space */, 0x10 /* Q */, 0x0E /* backspace */, 0x00, 0xFF,
+    gamelib::key::kEscape,  gamelib::key::k1,           gamelib::key::k2,       gamelib::key::k3,
+    gamelib::key::kR,       gamelib::key::kEnter,       gamelib::key::kKeypad1, gamelib::key::kKeypad2,
+    gamelib::key::kKeypad3, gamelib::key::kKeypadEnter, 0x05 /* 4 */,           0x39 /* space */,
+    0x10 /* Q */,           0x0E /* backspace */,       0x00,                   0xFF,
 };
+// clang-format on
 // Mostly 1, as a real key reads; the rest are what a broken backend might give.
 constexpr int kKeyValues[8] = {1, 1, 1, 1, 2, -1, 255, 1 << 30};
 
@@ -94,7 +97,8 @@ void DecodeSave(std::uint8_t h0, Bytes& bytes, Game& game) {
   switch (h0 & 3) {
     case 0: return;
     case 1: {
-      const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(bytes.Next())));
+      const auto value =
+          static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(bytes.Next())));
       game.save = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                    static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
       break;
@@ -158,9 +162,7 @@ Game Decode(const std::uint8_t* data, std::size_t size) {
         step.mouseX = static_cast<std::int16_t>(r[1] | r[2] << 8);
         step.mouseY = static_cast<std::int16_t>(r[3] | r[4] << 8);
         break;
-      case 4:
-        DecodeEvent(r[1], r[2], r[3], game);
-        continue;
+      case 4: DecodeEvent(r[1], r[2], r[3], game); continue;
       default: break;
     }
     step.fromPresent = game.frames;
@@ -240,7 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return presents >= endAt || (closeAtPresent > 0 && presents >= closeAtPresent);
   };
   const bool failStart = game.script.failStart;
-  const bool failures = game.script.failPresentAt > 0 || game.script.failClearAt > 0 || game.script.failMessageAt > 0;
+  const bool failures =
+      game.script.failPresentAt > 0 || game.script.failClearAt > 0 || game.script.failMessageAt > 0;
   gamelib::headless::Begin(std::move(game.script));
   const int status = WinMain();
   const gamelib::headless::Record& record = gamelib::headless::GetRecord();
@@ -269,8 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // For reading what a seed or a finding does: one line per input.
   static const bool verbose = std::getenv("LUMINOSK_FUZZ_VERBOSE") != nullptr;
   if (verbose) {
-    std::fprintf(stderr, "fuzz_game: %d script frames, %d presents, %d board frames checked, returned %d, "
-                 "save %s\n", endAt, record.presents, checked, status,
+    std::fprintf(stderr,
+                 "fuzz_game: %d script frames, %d presents, %d board frames checked, returned %d, "
+                 "save %s\n",
+                 endAt, record.presents, checked, status,
                  saved.size() == 4 ? std::to_string(LittleEndian(saved)).c_str() : "none or short");
   }
   return 0;

@@ -24,11 +24,11 @@ enum class Image { kOther, kTile, kWall, kSlash1, kSlash2, kSlash1B, kSlash2B, k
 
 Image ImageOf(const std::string& name) {
   static const std::map<std::string, Image> kNames = {
-      {"Images\\tile.png", Image::kTile},           {"Images\\wall.png", Image::kWall},
-      {"Images\\slash1.png", Image::kSlash1},       {"Images\\slash2.png", Image::kSlash2},
-      {"Images\\slash1_b.png", Image::kSlash1B},    {"Images\\slash2_b.png", Image::kSlash2B},
-      {"Images\\cursor_on.png", Image::kCursorOn},  {"Images\\ball.png", Image::kBall},
-      {"Images\\stage_clear.png", Image::kResult},  {"Images\\stage_failed.png", Image::kResult},
+      {"Images\\tile.png", Image::kTile},          {"Images\\wall.png", Image::kWall},
+      {"Images\\slash1.png", Image::kSlash1},      {"Images\\slash2.png", Image::kSlash2},
+      {"Images\\slash1_b.png", Image::kSlash1B},   {"Images\\slash2_b.png", Image::kSlash2B},
+      {"Images\\cursor_on.png", Image::kCursorOn}, {"Images\\ball.png", Image::kBall},
+      {"Images\\stage_clear.png", Image::kResult}, {"Images\\stage_failed.png", Image::kResult},
   };
   const auto it = kNames.find(name);
   return it == kNames.end() ? Image::kOther : it->second;
@@ -117,7 +117,8 @@ Image LayoutImage(std::int32_t code) {
 
 bool IsRouteEnd(const GameState& stage, CellXY c) {
   for (const Route& route : stage.routes) {
-    if ((route.launcher.x == c.x && route.launcher.y == c.y) || (route.target.x == c.x && route.target.y == c.y)) {
+    if ((route.launcher.x == c.x && route.launcher.y == c.y) ||
+        (route.target.x == c.x && route.target.y == c.y)) {
       return true;
     }
   }
@@ -152,7 +153,8 @@ std::string CheckFrame(const Frame& frame, int stageNumber) {
       continue;
     }
     if (!IsField(cell)) {
-      return At(frame, draw->name + " drawn off the field at " + std::to_string(draw->x) + ", " + std::to_string(draw->y));
+      return At(frame, draw->name + " drawn off the field at " + std::to_string(draw->x) + ", " +
+                           std::to_string(draw->y));
     }
     CellDraws& drawn = cells[cell.x][cell.y];
     if (image == Image::kTile) {
@@ -169,13 +171,15 @@ std::string CheckFrame(const Frame& frame, int stageNumber) {
     for (int y = 1; y < kBorderBottom; ++y) {
       const CellXY c{x, y};
       const CellDraws& drawn = cells[x][y];
-      if (drawn.tiles != 1) return At(frame, "cell " + CellName(c) + " has " + std::to_string(drawn.tiles) + " tiles");
+      if (drawn.tiles != 1)
+        return At(frame, "cell " + CellName(c) + " has " + std::to_string(drawn.tiles) + " tiles");
       const Image wanted = LayoutImage(stage.board[x][y]);
       if (wanted != Image::kOther) {
         if (drawn.count != 1 || drawn.image != wanted) {
           return At(frame, "the stage's cell " + CellName(c) + " is not drawn as its layout has it");
         }
-      } else if (drawn.count > 1 || (drawn.count == 1 && drawn.image != Image::kSlash1 && drawn.image != Image::kSlash2)) {
+      } else if (drawn.count > 1 ||
+                 (drawn.count == 1 && drawn.image != Image::kSlash1 && drawn.image != Image::kSlash2)) {
         return At(frame, "empty cell " + CellName(c) + " holds something other than one placed mirror");
       }
     }
