@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz and runs each for
+# Builds the libFuzzer targets with clang in build/fuzz and runs each for
 # the given number of seconds (default 60), all three at once, each on a
 # copy of its seed corpus. Fails on any finding (crash, broken rule, leak,
 # timeout, memory); the input that found it is kept under
-# build-fuzz/fuzz-run/<fuzzer>/. Without clang it says so and does nothing.
+# build/fuzz/fuzz-run/<fuzzer>/. Without clang it says so and does nothing.
 #   scripts/fuzz.sh [seconds]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
-build="$here/build-fuzz"
+build="$here/build/fuzz"
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang is not installed; no fuzzing done (apt-get install clang libclang-rt-14-dev)"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the whole test suite with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-sanitize and runs it. Any report
+# UndefinedBehaviorSanitizer in build/sanitize and runs it. Any report
 # fails its test: the first error stops the program, leaks included, and
 # only the libraries' own leaks listed in tools/sanitizer/lsan.supp pass.
 #   scripts/sanitize.sh [extra ctest arguments, e.g. -R game]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-build="$here/build-sanitize"
-jobs=4
+build="$here/build/sanitize"
+jobs="$(nproc)"
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMINOSK_SANITIZE=ON \
   -DLUMINOSK_TESTS=ON -DLUMINOSK_BENCH=OFF >/dev/null

@@ -12,7 +12,8 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(
     googletest libgtest-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
-    util-linux
+    util-linux e2fsprogs python3
+    clang libclang-rt-14-dev valgrind
   )
 fi
 
