@@ -10,14 +10,14 @@
 #      the first picture (goal: at most 100 ms beyond the floor's) and the
 #      peak memory (goal: at most 15 MB beyond the floor's).
 # Usage: bench/game/run.sh [BUILD_DIR] [SECONDS] [ROUNDS]
-#   BUILD_DIR default build/, SECONDS of each CPU measurement (default 10),
+#   BUILD_DIR default build/test (what scripts/test.sh builds), SECONDS of each CPU measurement (default 10),
 #   ROUNDS of the headless play and of the start-up timing (default 5).
 #   SHOTS=DIR in the environment keeps a screenshot of each screen measured.
 # Other work on the machine shows in every figure: the load average is printed.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-$here/../../build}" && pwd)"
+build="$(cd "${1:-$here/../../build/test}" && pwd)"
 seconds="${2:-10}"
 rounds="${3:-5}"
 bin="$build/bin"

@@ -4,9 +4,9 @@
 #   (c) the CPU share of one core of our window presenting an unchanging frame
 #       at 60 Hz, beside a minimal SDL2 program doing only the upload, copy
 #       and present at the same pace (goal: ours at most 1.2 x the floor).
-# Usage: bench/window/run.sh [BUILD_DIR] [SECONDS]   (default build/, 10 s)
+# Usage: bench/window/run.sh [BUILD_DIR] [SECONDS]   (default build/test, 10 s)
 here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-$here/../../build}" && pwd)"
+build="$(cd "${1:-$here/../../build/test}" && pwd)"
 seconds="${2:-10}"
 probe=""  # lib.sh wants it set; no probe runs here
 source "$here/../../tests/window/lib.sh"
