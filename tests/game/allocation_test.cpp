@@ -1,25 +1,7 @@
 // Once a screen runs, a frame of the game and its drawing allocates nothing:
 // every operator new of this program is counted between two presents.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "common/allocation_counter.h"
 #include "game_test_support.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace game_test {
 namespace {
@@ -38,7 +20,7 @@ TEST_F(GameTest, SteadyFramesOfStageSelectAndPlacementAllocateNothing) {
   };
   std::vector<long> atPresent;
   atPresent.reserve(1000);  // the count itself must not allocate
-  script.onPresent = [&atPresent](int, const std::uint32_t*) { atPresent.push_back(allocations.load()); };
+  script.onPresent = [&atPresent](int, const std::uint32_t*) { atPresent.push_back(allocation_counter::Allocations()); };
   script.closeAtMessage = kSelectFrames + 41;
   ASSERT_EQ(RunGame(script), 0);
 

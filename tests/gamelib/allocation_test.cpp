@@ -2,30 +2,13 @@
 // counted while the frames run.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "gamelib/gamelib.h"
 #include "gamelib/headless.h"
 #include "png_writer.h"
 #include "temp_folder.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "../common/allocation_counter.h"
 
 namespace gamelib {
 namespace {
@@ -64,9 +47,9 @@ TEST(AllocationTest, SteadyFrameAllocatesNothing) {
     return PresentFrame() == 0;
   };
   ASSERT_TRUE(frame(1));  // the first frame may fill caches
-  const long before = allocations.load();
+  const long before = allocation_counter::Allocations();
   for (int stage = 1; stage <= 20; ++stage) ASSERT_TRUE(frame(stage));
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(allocation_counter::Allocations() - before, 0);
   EndLibrary();
 }
 

@@ -20,16 +20,7 @@ done
 start_xvfb
 empty="$work/empty"
 mkdir "$empty"
-watch_preload "$prefix/bin/luminosk" "$watch"
-(cd "$empty" && exec env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/game.frames" "$prefix/bin/luminosk" \
-  >"$work/game.out" 2>"$work/game.err") &
-game_pid=$!
-started_pids+=("$game_pid")
-
-window="$(find_window LUMINOSK)"
-window_origin "$window"
-xdotool mousemove $((win_x + 320)) $((win_y + 400))
-wait_for_picture "stage select" label_is_white 1
+start_watched_game "$prefix/bin/luminosk" "$watch" "$empty"
 tap_at 117 157
 # The amber arrow is a picture: the installed game found its data folder.
 wait_for_picture "stage 1 with its arrows" arrow_at 3 0

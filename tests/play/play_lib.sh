@@ -21,6 +21,20 @@ watch_preload() { # GAME WATCH: sets $preload
   fi
 }
 
+# start_watched_game GAME WATCH FOLDER: the game started in FOLDER with the
+# watch in it, up to its stage select; sets game_pid, win_x and win_y.
+start_watched_game() {
+  watch_preload "$1" "$2"
+  (cd "$3" && exec env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/game.frames" "$1" \
+    >"$work/game.out" 2>"$work/game.err") &
+  game_pid=$!
+  started_pids+=("$game_pid")
+  window_origin "$(find_window LUMINOSK)"
+  # Without a window manager keys go to the window under the pointer.
+  xdotool mousemove $((win_x + 320)) $((win_y + 400))
+  wait_for_picture "stage select" label_is_white 1
+}
+
 # The player's hands, paced by the frames the game shows rather than by the
 # clock, so a loaded machine slows the player down with the game. Input is
 # read once a frame, and a press held for ten frames acts twice (on the

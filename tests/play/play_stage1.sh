@@ -13,16 +13,7 @@ source "$(dirname "$0")/play_lib.sh"
 start_xvfb
 play="$work/play"
 mkdir "$play"
-watch_preload "$game" "$watch"
-(cd "$play" && exec env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/game.frames" "$game" \
-  >"$work/game.out" 2>"$work/game.err") &
-game_pid=$!
-started_pids+=("$game_pid")
-
-window="$(find_window LUMINOSK)"
-window_origin "$window"
-xdotool mousemove $((win_x + 320)) $((win_y + 400))
-wait_for_picture "stage select" label_is_white 1
+start_watched_game "$game" "$watch" "$play"
 
 tap_at 117 157                      # STAGE1
 wait_for_picture "stage 1" arrow_at 3 0
