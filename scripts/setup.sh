@@ -12,7 +12,7 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(
     googletest libgtest-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
-    util-linux e2fsprogs python3
+    util-linux procps e2fsprogs python3
     clang libclang-rt-14-dev valgrind
   )
 fi
