@@ -26,20 +26,9 @@ if [ -n "${SHOTS:-}" ]; then
   SHOTS="$(cd "$SHOTS" && pwd)"
 fi
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/luminosk-game-bench.XXXXXX")"
-started_pids=()
-cleanup() {
-  local pid
-  for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# The work folder, the processes started and their clean-up, fail and
+# wait_for, as the window tests have them.
+source "$here/../../tests/window/lib.sh"
 
 for program in game_frame_bench game_first_picture luminosk window_floor_bench; do
   [ -x "$bin/$program" ] || fail "$bin/$program is missing: build the project first"
@@ -57,12 +46,7 @@ start_display() { # NAME: sets display_NAME
   local name="$1"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$work/$name.display" 2>"$work/$name.xvfb.log" &
   started_pids+=($!)
-  local tries=200
-  until grep -q '^[0-9][0-9]*$' "$work/$name.display"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
-    sleep 0.05
-  done
+  wait_for 10 grep -q '^[0-9][0-9]*$' "$work/$name.display" || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
   mkdir -m 700 "$work/$name.run" "$work/$name.cwd"
   printf -v "display_$name" ':%s' "$(cat "$work/$name.display")"
 }
