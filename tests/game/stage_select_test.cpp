@@ -51,7 +51,7 @@ struct PressCase {
   const char* name;
   Point at;
   int buttons;
-  unsigned char best;
+  std::int32_t best;  // the saved best stage
   int startsStage;  // 0: nothing starts
   GAME_TEST_PRINTS_AS_NAME(PressCase)
 };
@@ -60,7 +60,9 @@ class PressTest : public GameTest, public ::testing::WithParamInterface<PressCas
 
 TEST_P(PressTest, HeldButtonStartsAPlayableStageInTheTenthFrame) {
   const PressCase& c = GetParam();
-  WriteSave({c.best, 0, 0, 0});
+  const auto bits = static_cast<std::uint32_t>(c.best);
+  WriteSave({static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+             static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)});
   Script script;
   InputStep held = Hold(c.at);
   held.buttons = c.buttons;
@@ -97,19 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PressCase{"Stage6WithBestFive", {117, 207}, 1, 5, 6},
                       PressCase{"Stage7LockedWithBestFive", {217, 207}, 1, 5, 0},
                       PressCase{"Stage2Locked", {217, 157}, 1, 0, 0},
+                      PressCase{"Stage1WithANegativeBest", {117, 157}, 1, -1, 0},
                       PressCase{"RightButtonAlone", {117, 157}, gamelib::kMouseRight, 0, 0},
                       PressCase{"MiddleButtonAlone", {117, 157}, gamelib::kMouseMiddle, 0, 0},
                       PressCase{"OutsideTheWindow", {-5, -5}, 1, 19, 0}),
     [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
-
-TEST_F(GameTest, NegativeBestLocksEveryLabelEvenStageOne) {
-  WriteSave({0xFF, 0xFF, 0xFF, 0xFF});
-  Script script;
-  script.steps = {Hold(LabelPoint(1))};
-  script.closeAtMessage = 30;
-  ASSERT_EQ(RunGame(script), 0);
-  EXPECT_TRUE(SoundPresents(record(), kSelectSound).empty());
-}
 
 TEST_F(GameTest, ButtonReleasedBeforeTheTenthFrameStartsNothing) {
   Script script;
