@@ -37,22 +37,25 @@ source "$here/tests/play/play_lib.sh"
 
 # A display of our own, at a number far from the ones the tests pick, and
 # checked to answer: Xvfb's own choice (-displayfd) takes a number whose
-# socket a killed server left behind, and then nobody can connect.
+# socket a killed server left behind, and then nobody can connect. -noreset as
+# in lib.sh: the polls below come and go while the game is connecting.
 start_own_xvfb() {
-  local n pid
+  local n
   for n in $(seq 200 299); do
     if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
-    pid=$!
-    started_pids+=("$pid")
+    Xvfb ":$n" -noreset -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    started_pids+=("$xvfb_pid")
     export DISPLAY=":$n"
-    if wait_for 10 xdpyinfo >/dev/null 2>&1 && kill -0 "$pid" 2>/dev/null; then
+    if wait_for 10 xdpyinfo >/dev/null 2>&1 && running "$xvfb_pid"; then
       mkdir -m 700 "$work/run"
       export XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
       unset WAYLAND_DISPLAY SDL_VIDEODRIVER
       return 0
     fi
-    kill "$pid" 2>/dev/null || true
+    # SIGTERM, so that it takes its lock file and socket away.
+    kill -TERM "$xvfb_pid" 2>/dev/null || true
+    wait_exit "$xvfb_pid" 10
   done
   fail "no free display for Xvfb"
 }
@@ -83,11 +86,15 @@ die() {
   report
   echo "the game's standard error:"
   tail -5 "$work/game.err"
+  echo "Xvfb's:"
+  tail -5 "$work/xvfb.log"
   fail "$*"
 }
 
 window_up() { xdotool search --name '^LUMINOSK$' >/dev/null 2>&1; }
-wait_for 300 window_up || die "no window within 300 s on display $DISPLAY"
+window_up_or_gone() { window_up || ! running "$game_pid"; }
+wait_for 300 window_up_or_gone || die "no window within 300 s on display $DISPLAY"
+window_up || die "the game ended before its window opened"
 window_origin "$(xdotool search --name '^LUMINOSK$' | head -n1)"
 # Loading the pictures, sounds and glyphs takes most of a minute under valgrind.
 wait_for 300 at_least_frames game 1 || die "no frame within 300 s"

@@ -44,7 +44,7 @@ echo "== 1, 2. Frames on the headless backend"
 # folder (the game's single-copy lock lives there).
 start_display() { # NAME: sets display_NAME
   local name="$1"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$work/$name.display" 2>"$work/$name.xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -br -nolisten tcp 3>"$work/$name.display" 2>"$work/$name.xvfb.log" &
   started_pids+=($!)
   wait_for 10 grep -q '^[0-9][0-9]*$' "$work/$name.display" || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
   mkdir -m 700 "$work/$name.run" "$work/$name.cwd"

@@ -5,6 +5,8 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 namespace gamelib::window {
 
 bool QueryPointer(SDL_Window* window, int* x, int* y) {
@@ -23,6 +25,15 @@ bool QueryPointer(SDL_Window* window, int* x, int* y) {
   // measure against then.
   return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, x, y, &mask) !=
          False;
+}
+
+std::string DescribeMissingDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return "no display (DISPLAY is not set)";
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::string("no display (cannot connect to X server ") + name + ")";
+  XCloseDisplay(display);
+  return std::string("no display (X server ") + name + " answers, but SDL could not use it)";
 }
 
 }  // namespace gamelib::window

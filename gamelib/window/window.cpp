@@ -106,7 +106,7 @@ bool OpenWindow(std::string* detail) {
   // run where nobody sees it. Those drivers count only when asked for by name.
   const std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    *detail = "no display (DISPLAY is not set or not reachable)";
+    *detail = window::DescribeMissingDisplay();
     return false;
   }
   // Hidden until the icon is on it, so a window manager never shows it bare.

@@ -6,9 +6,23 @@ set -euo pipefail
 work="$(mktemp -d "${TMPDIR:-/tmp}/luminosk-window.XXXXXX")"
 started_pids=()
 
+# X servers get SIGTERM, so that they remove their lock file and socket in
+# /tmp: killed outright they leave both behind, and the next server to take
+# that display number may find it half in use. Everything else is killed.
 cleanup() {
-  local pid
-  for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  local pid servers=() _
+  for pid in "${started_pids[@]}"; do
+    if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
+      servers+=("$pid")
+      kill -TERM "$pid" 2>/dev/null || true
+    else
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  done
+  for pid in "${servers[@]}"; do
+    for _ in $(seq 50); do running "$pid" || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -32,9 +46,11 @@ wait_for() {
 
 # A private X server on a free display number (Xvfb picks it and tells it on
 # -displayfd), and a private runtime folder, so parallel cases never meet as
-# a second copy of each other.
+# a second copy of each other. -noreset: an X server resets whenever its last
+# client leaves, and refuses connections meanwhile; a game starting just as a
+# poll by xdotool ends would find no display.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   started_pids+=($!)
   wait_for 10 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
@@ -87,9 +103,13 @@ window_origin() { # WINDOW: sets win_x and win_y, its top-left corner on the scr
 
 # Ends a process we started and waits for it; its exit status in $exit_status.
 # Gives up (and fails) when it has not ended after `seconds`.
+running() { # PID: alive and not yet a zombie waiting to be reaped
+  kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]
+}
+
 wait_exit() { # PID SECONDS
   local pid="$1" tries=$(($2 * 20))
-  while kill -0 "$pid" 2>/dev/null && [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
+  while running "$pid"; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || fail "process $pid did not end within $2 s"
     sleep 0.05

@@ -152,15 +152,23 @@ case_no_lock_folder() {
 }
 
 case_no_display() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy \
-    "$probe" --assets "$work/assets" --max-frames 1 >"$work/out" 2>"$work/err" && status=0 || status=$?
-  if [ "$status" = 0 ]; then
-    echo "SKIP: this machine has a display without X (a console?), so there is no missing display to test"
-    exit 77
-  fi
-  [ "$status" = 255 ] || fail "exit status $status, wanted 255"
-  [ "$(wc -l <"$work/err")" = 1 ] || fail "stderr is not one line: $(cat "$work/err")"
-  grep -q 'cannot open a window' "$work/err" || fail "stderr: $(cat "$work/err")"
+  # DISPLAY unset, and DISPLAY naming a server that is not there: the start
+  # fails with one line that says which.
+  local unused=4242 row display why status
+  while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
+  for row in "-|DISPLAY is not set" ":$unused|cannot connect to X server :$unused"; do
+    IFS='|' read -r display why <<<"$row"
+    if [ "$display" = - ]; then set -- -u DISPLAY; else set -- DISPLAY="$display"; fi
+    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy \
+      "$probe" --assets "$work/assets" --max-frames 1 >"$work/out" 2>"$work/err" && status=0 || status=$?
+    if [ "$status" = 0 ]; then
+      echo "SKIP: this machine has a display without X (a console?), so there is no missing display to test"
+      exit 77
+    fi
+    [ "$status" = 255 ] || fail "DISPLAY $display: exit status $status, wanted 255"
+    [ "$(wc -l <"$work/err")" = 1 ] || fail "DISPLAY $display: stderr is not one line: $(cat "$work/err")"
+    grep -q "cannot open a window: no display ($why)" "$work/err" || fail "DISPLAY $display: stderr: $(cat "$work/err")"
+  done
 }
 
 key_seen() { # CODE LOG_LINE_FROM: some line from there holds the key
