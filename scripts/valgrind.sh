@@ -40,7 +40,7 @@ source "$here/tests/play/play_lib.sh"
 # socket a killed server left behind, and then nobody can connect. -noreset as
 # in lib.sh: the polls below come and go while the game is connecting.
 start_own_xvfb() {
-  local n
+  local n xvfb_pid
   for n in $(seq 200 299); do
     if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
     Xvfb ":$n" -noreset -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
@@ -53,9 +53,7 @@ start_own_xvfb() {
       unset WAYLAND_DISPLAY SDL_VIDEODRIVER
       return 0
     fi
-    # SIGTERM, so that it takes its lock file and socket away.
-    kill -TERM "$xvfb_pid" 2>/dev/null || true
-    wait_exit "$xvfb_pid" 10
+    stop_server "$xvfb_pid"
   done
   fail "no free display for Xvfb"
 }

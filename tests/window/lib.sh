@@ -6,22 +6,17 @@ set -euo pipefail
 work="$(mktemp -d "${TMPDIR:-/tmp}/luminosk-window.XXXXXX")"
 started_pids=()
 
-# X servers get SIGTERM, so that they remove their lock file and socket in
-# /tmp: killed outright they leave both behind, and the next server to take
-# that display number may find it half in use. Everything else is killed.
+# X servers get SIGTERM (stop_server), so that they remove their lock file
+# and socket in /tmp: killed outright they leave both behind. Everything else
+# is killed.
 cleanup() {
-  local pid servers=() _
+  local pid
   for pid in "${started_pids[@]}"; do
     if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
-      servers+=("$pid")
-      kill -TERM "$pid" 2>/dev/null || true
+      stop_server "$pid"
     else
       kill -KILL "$pid" 2>/dev/null || true
     fi
-  done
-  for pid in "${servers[@]}"; do
-    for _ in $(seq 50); do running "$pid" || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -101,12 +96,19 @@ window_origin() { # WINDOW: sets win_x and win_y, its top-left corner on the scr
   read -r win_x win_y <<<"$position"
 }
 
-# Ends a process we started and waits for it; its exit status in $exit_status.
-# Gives up (and fails) when it has not ended after `seconds`.
 running() { # PID: alive and not yet a zombie waiting to be reaped
   kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]
 }
 
+stop_server() { # PID: SIGTERM, up to 5 s to clean up, then SIGKILL
+  local _
+  kill -TERM "$1" 2>/dev/null || true
+  for _ in $(seq 50); do running "$1" || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null || true
+}
+
+# Ends a process we started and waits for it; its exit status in $exit_status.
+# Gives up (and fails) when it has not ended after `seconds`.
 wait_exit() { # PID SECONDS
   local pid="$1" tries=$(($2 * 20))
   while running "$pid"; do
