@@ -5,11 +5,13 @@
 #include <SDL2/SDL.h>
 #include <signal.h>
 
+#include <bitset>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gamelib/common/common.h"
 #include "gamelib/gamelib.h"
@@ -46,6 +48,19 @@ struct Window {
   std::uint64_t ticksPerSecond = 1;
   int lastMouseX = 0;
   int lastMouseY = 0;
+
+  // The frame last put on screen, and whether the window needs it drawn
+  // again (exposed, resized, targets lost ...) even though it did not change.
+  std::vector<std::uint32_t> shown;
+  bool redrawOwed = true;
+
+  // Keys and buttons that went down since the last message handling, and
+  // where the first button went down: a press is read by the next frame even
+  // when it came and went between two of them.
+  std::bitset<SDL_NUM_SCANCODES> pressedKeys;
+  int pressedButtons = 0;
+  int pressX = 0;
+  int pressY = 0;
 };
 
 Window state;
@@ -127,6 +142,8 @@ bool OpenWindow(std::string* detail) {
   SDL_RenderSetLogicalSize(state.renderer, kScreenWidth, kScreenHeight);
   if (!state.windowed) ApplyWindowMode();
   SDL_ShowWindow(state.window);
+  state.shown.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+  state.redrawOwed = true;
   state.ticksPerSecond = SDL_GetPerformanceFrequency();
   state.clock = window::FrameClock(state.ticksPerSecond);
   UpdateRefreshRate();
@@ -142,6 +159,35 @@ void DestroyWindow() {
   state.window = nullptr;
 }
 
+int ButtonBit(int sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return kMouseLeft;
+    case SDL_BUTTON_RIGHT:
+      return kMouseRight;
+    case SDL_BUTTON_MIDDLE:
+      return kMouseMiddle;
+    default:
+      return 0;
+  }
+}
+
+int ButtonsHeld() {
+  const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+  int buttons = 0;
+  if (held & SDL_BUTTON_LMASK) buttons |= kMouseLeft;
+  if (held & SDL_BUTTON_RMASK) buttons |= kMouseRight;
+  if (held & SDL_BUTTON_MMASK) buttons |= kMouseMiddle;
+  return buttons;
+}
+
+// Buttons that read as held only because they went down since the last
+// message handling: a click that has already been let go.
+int LatchedClick() {
+  if (state.window == nullptr) return 0;
+  return state.pressedButtons & ~ButtonsHeld();
+}
+
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -150,6 +196,20 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
       // The driver lost the textures; ours is refilled by the next present.
       CreateTexture();
+      state.redrawOwed = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      state.redrawOwed = true;
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.repeat == 0) state.pressedKeys.set(event.key.keysym.scancode);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (state.pressedButtons == 0) {
+        state.pressX = event.button.x;
+        state.pressY = event.button.y;
+      }
+      state.pressedButtons |= ButtonBit(event.button.button);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -168,6 +228,13 @@ void HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           state.minimized = false;
+          state.redrawOwed = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          state.redrawOwed = true;
           break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           UpdateRefreshRate();
@@ -183,9 +250,36 @@ void HandleEvent(const SDL_Event& event) {
 
 bool Closing() { return state.closeRequested || closeSignal != 0; }
 
-void PumpEvents() {
+// Takes the events already queued, without asking the X server for more.
+void DrainEvents() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
+}
+
+// One pump per message handling, and only here: a frame sees the input that
+// stood at its message handling, and whoever watches the game from outside
+// can count its frames at this call.
+void PumpEvents() {
+  SDL_PumpEvents();
+  DrainEvents();
+}
+
+// Shows the back buffer only when it differs from the frame last shown or the
+// window owes a redraw: a still screen then costs a comparison, not an upload
+// and a present. The comparison stops at the first row that differs and
+// keeps the rest of the frame from there.
+bool FrameToShow() {
+  const std::uint32_t* frame = common::BackBuffer();
+  std::uint32_t* kept = state.shown.data();
+  constexpr std::size_t kRow = kScreenWidth;
+  constexpr std::size_t kPixels = kRow * kScreenHeight;
+  std::size_t from = state.redrawOwed ? 0 : kPixels;
+  for (std::size_t at = 0; at < kPixels && from == kPixels; at += kRow) {
+    if (std::memcmp(frame + at, kept + at, kRow * sizeof *frame) != 0) from = at;
+  }
+  if (from == kPixels) return false;
+  std::memcpy(kept + from, frame + from, (kPixels - from) * sizeof *frame);
+  return true;
 }
 
 }  // namespace
@@ -220,6 +314,7 @@ int SetWindowIcon(int resourceId) {
 
 int ChangeWindowMode(bool windowed) {
   state.windowed = windowed;
+  state.redrawOwed = true;
   if (state.window != nullptr) ApplyWindowMode();
   return 0;
 }
@@ -287,10 +382,18 @@ int ClearDrawTarget() {
 int PresentFrame() {
   if (state.closed) return 0;
   if (state.renderer == nullptr) return kError;
-  if (SDL_UpdateTexture(state.texture, nullptr, common::BackBuffer(), kScreenWidth * 4) != 0) return kError;
-  if (!state.windowed) SDL_RenderClear(state.renderer);  // the letterbox bars
-  if (SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr) != 0) return kError;
-  SDL_RenderPresent(state.renderer);
+  if (FrameToShow()) {
+    // Until this frame is on screen the window owes it, so a failed upload
+    // is tried again by the next present even if that frame is the same.
+    state.redrawOwed = true;
+    if (SDL_UpdateTexture(state.texture, nullptr, common::BackBuffer(), kScreenWidth * 4) != 0) return kError;
+    if (!state.windowed) SDL_RenderClear(state.renderer);  // the letterbox bars
+    if (SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr) != 0) return kError;
+    SDL_RenderPresent(state.renderer);
+    state.redrawOwed = false;
+  }
+  // A frame not shown still takes its time: every duration in the game is a
+  // count of frames.
   const std::uint64_t wait = state.clock.WaitAfterPresent(SDL_GetPerformanceCounter());
   if (wait > 0) window::SleepTicks(wait, state.ticksPerSecond);
   return 0;
@@ -299,6 +402,8 @@ int PresentFrame() {
 int HandleMessages() {
   if (state.closed) return kError;
   if (!state.started) return kError;
+  state.pressedKeys.reset();
+  state.pressedButtons = 0;
   PumpEvents();
   if (!Closing() && (!state.focused || state.minimized)) {
     // Inactive: the game stands still. The timeout is only for our signal
@@ -307,11 +412,13 @@ int HandleMessages() {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 50)) {
         HandleEvent(event);
-        PumpEvents();
+        DrainEvents();
       }
     }
-    // Time stood still too: no catch-up frames for the wait.
+    // Time stood still too: no catch-up frames for the wait. What the window
+    // showed meanwhile may have been drawn over.
     state.clock.Reset();
+    state.redrawOwed = true;
   }
   if (Closing()) {
     DestroyWindow();
@@ -351,6 +458,12 @@ int DrawFormattedText(int x, int y, int color, const char* format, ...) {
 }
 
 int ReadMousePosition(int* x, int* y) {
+  if (LatchedClick() != 0) {
+    // The click is read where it was made, not where the pointer went since.
+    if (x != nullptr) *x = state.pressX;
+    if (y != nullptr) *y = state.pressY;
+    return 0;
+  }
   if (state.window != nullptr) {
     // SDL's mouse state stops at the window's edges; the game's pointer keeps
     // counting outside it, as the place on the screen less the window's.
@@ -379,19 +492,14 @@ int ReadMousePosition(int* x, int* y) {
 
 int ReadMouseButtons() {
   if (state.window == nullptr) return 0;
-  const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
-  int buttons = 0;
-  if (held & SDL_BUTTON_LMASK) buttons |= kMouseLeft;
-  if (held & SDL_BUTTON_RMASK) buttons |= kMouseRight;
-  if (held & SDL_BUTTON_MMASK) buttons |= kMouseMiddle;
-  return buttons;
+  return ButtonsHeld() | state.pressedButtons;
 }
 
 int ReadKey(int scanCode) {
   if (state.window == nullptr) return 0;
   const SDL_Scancode key = window::SdlScancodeFromSet1(scanCode);
   if (key == SDL_SCANCODE_UNKNOWN) return 0;
-  return SDL_GetKeyboardState(nullptr)[key] ? 1 : 0;
+  return (SDL_GetKeyboardState(nullptr)[key] || state.pressedKeys.test(key)) ? 1 : 0;
 }
 
 namespace window {
