@@ -61,8 +61,12 @@ start_own_xvfb() {
 started_at=$(date +%s)
 start_own_xvfb
 export SDL_RENDER_DRIVER=software
+# Under memcheck a frame takes anything up to seconds, and loading the
+# pictures, sounds and glyphs most of a minute: every wait of the hands and
+# checks may take this long before the run counts as broken.
+patience=600
 mkdir "$work/play"
-(cd "$work/play" && exec env LD_PRELOAD="$watch" LUMINOSK_PRESENTS_FILE="$work/game.frames" \
+(cd "$work/play" && exec env LD_PRELOAD="$watch" "${watch_env[@]}" \
   valgrind --tool=memcheck --error-exitcode=99 --track-origins=yes --num-callers=40 --child-silent-after-fork=yes \
   --suppressions="$here/tools/sanitizer/valgrind.supp" --log-file="$work/valgrind.log" "$game" \
   >"$work/game.out" 2>"$work/game.err") &
@@ -78,51 +82,38 @@ report() {
     grep -E -A25 'Invalid (read|write)|uninitialised|Mismatched|Invalid free' "$work/valgrind.log" | head -120
   fi
 }
-die() {
-  kill -TERM "$game_pid" 2>/dev/null || true
-  wait_exit "$game_pid" 120 || true
-  report
-  echo "the game's standard error:"
-  tail -5 "$work/game.err"
-  echo "Xvfb's:"
-  tail -5 "$work/xvfb.log"
-  fail "$*"
+# A run that fails on the way says what memcheck had seen by then, and what
+# the game and the X server wrote.
+on_exit() {
+  local status="$1"
+  if [ "$status" != 0 ]; then
+    kill -TERM "$game_pid" 2>/dev/null || true
+    wait_exit "$game_pid" 120 || true
+    report
+    echo "the game's standard error:"
+    tail -5 "$work/game.err"
+    echo "Xvfb's:"
+    tail -5 "$work/xvfb.log"
+  fi
+  cleanup
 }
+trap 'on_exit $?' EXIT
 
 window_up() { xdotool search --name '^LUMINOSK$' >/dev/null 2>&1; }
 window_up_or_gone() { window_up || ! running "$game_pid"; }
-wait_for 300 window_up_or_gone || die "no window within 300 s on display $DISPLAY"
-window_up || die "the game ended before its window opened"
+wait_for 300 window_up_or_gone || fail "no window within 300 s on display $DISPLAY"
+window_up || fail "the game ended before its window opened"
 window_origin "$(xdotool search --name '^LUMINOSK$' | head -n1)"
-# Loading the pictures, sounds and glyphs takes most of a minute under valgrind.
-wait_for 300 at_least_frames game 1 || die "no frame within 300 s"
+wait_for 300 at_least_frames game 1 || fail "no frame within 300 s"
 echo "first frame after $(($(date +%s) - started_at)) s"
-
+# Without a window manager keys go to the window under the pointer.
+xdotool mousemove $((win_x + 320)) $((win_y + 400))
 wait_frames game 11                    # stage select's countdown
-tap_at 117 157                         # STAGE1
-for mirror in "3 1 60 440" "8 1 60 440" "1 4 210 440" "1 7 210 440"; do
-  read -r x y stock_x stock_y <<<"$mirror"
-  tap_at "$stock_x" "$stock_y"
-  tap_cell "$x" "$y"
-  mirror_at "$x" "$y" || die "no mirror on cell ($x, $y)"
-done
-xdotool mousemove $((win_x + 620)) $((win_y + 470))
-tap_key Return
 
-save_is_one() { [ "$(od -An -tx1 "$work/play/Savedata.dat" 2>/dev/null | tr -d ' \n')" = 01000000 ]; }
-wait_for 600 save_is_one || die "stage 1 was not cleared (no save of 1)"
-wait_for 120 result_picture_is "$here/assets/Images/stage_clear.png" || die "no clear picture"
-wait_frames game 11                    # the result screen's key countdown
-tap_key Return
-# Stage 2 has a launcher on the left edge, row 5, where stage 1 has wall.
-wait_for 120 arrow_at 0 5 || die "Enter on the result did not go on to stage 2"
+clear_stage1 "$work/play" "$here/assets/Images/stage_clear.png"
+on_to_stage2_and_term "$work/play"
 echo "played through in $(($(date +%s) - started_at)) s, $(frames_of game) frames"
-
-kill -TERM "$game_pid"
-wait_exit "$game_pid" 300
+trap cleanup EXIT
 report
-case "$exit_status" in
-  0) echo "valgrind.sh: no memory errors" ;;
-  99) fail "memcheck found errors" ;;
-  *) fail "the game ended with status $exit_status after SIGTERM" ;;
-esac
+# Status 0 after SIGTERM: memcheck found nothing (it would have made it 99).
+echo "valgrind.sh: no memory errors"

@@ -20,8 +20,6 @@ game_dir="$work/game"
 play="$work/play"
 mounts=()
 
-watch_preload "$game_built" "$watch"
-
 # Mounts are undone before lib.sh removes the work folder, so that nothing
 # under a mount is removed and no mount outlives the case.
 unmount_all() {
@@ -43,10 +41,15 @@ skip() {
   exit 77
 }
 
+# Everything the game runs with is copied into the case's own folder, so a
+# case can damage its copy, and a game run as another user can reach it
+# wherever the build lies.
 copy_game() {
   mkdir -p "$game_dir" "$play"
   cp "$game_built" "$game_dir/luminosk"
+  cp "$watch" "$game_dir/game_watch.so"
   cp -r "$assets_source" "$game_dir/assets"
+  watch_preload "$game_dir/luminosk" "$game_dir/game_watch.so"
 }
 
 game_state() { # for a failure message: running, or how it ended
@@ -65,12 +68,12 @@ game_has_shown_a_frame() {
   return 1
 }
 
-# start_game [PREFIX...]: the copied game in $play, its presents counted in
-# $work/game.frames (frames_of game) and its audio set-up told in
+# start_game [PREFIX...]: the copied game in $play, watched (its frames
+# counted in $work/game.frames, frames_of game) and its audio set-up told in
 # $work/audio.log; PREFIX runs it, as another user say.
 start_game() {
-  (cd "$play" && exec "$@" env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/game.frames" \
-    LUMINOSK_AUDIO_FILE="$work/audio.log" "$game_dir/luminosk" >"$work/game.out" 2>"$work/game.err") &
+  (cd "$play" && exec "$@" env LD_PRELOAD="$preload" "${watch_env[@]}" LUMINOSK_AUDIO_FILE="$work/audio.log" \
+    "$game_dir/luminosk" >"$work/game.out" 2>"$work/game.err") &
   game_pid=$!
   started_pids+=("$game_pid")
   # SDL may replace the first window it makes when it sets up its renderer,
@@ -83,42 +86,11 @@ start_game() {
   wait_for_picture "stage select" label_is_white 1
 }
 
-choose_stage1() {
-  tap_at 117 157
-  wait_for_picture "stage 1" arrow_at 3 0
-}
-
-blind=0                               # 1: the pictures cannot be seen, so none is looked for
-
-place_mirrors() { # "KEY X Y"...: the tool key, then a click on the cell
-  local mirror key x y
-  for mirror in "$@"; do
-    read -r key x y <<<"$mirror"
-    tap_key "$key"
-    tap_cell "$x" "$y"
-    [ "$blind" = 1 ] || wait_for_picture "the mirror on $x,$y" mirror_at "$x" "$y"
-  done
-}
-
-stage1_solution=("1 3 1" "1 8 1" "2 1 4" "2 1 7")
-
-solve_stage1() {
-  choose_stage1
-  place_mirrors "${stage1_solution[@]}"
-}
-
-clear_picture_shown() { result_picture_is "$game_dir/assets/Images/stage_clear.png"; }
-
-clear_stage1() {
-  solve_stage1
-  tap_key Return
-  wait_for_picture "the clear picture" clear_picture_shown
-}
+clear_picture="$game_dir/assets/Images/stage_clear.png"
+clear_picture_shown() { result_picture_is "$clear_picture"; }
 
 save_holds() { # HEX, or "none" for no save file
-  local got=none
-  [ -e "$play/Savedata.dat" ] && got="$(od -An -tx1 "$play/Savedata.dat" | tr -d ' \n')"
-  [ "$got" = "$1" ] || fail "the save holds $got, wanted $1"
+  save_is "$1" "$play" || fail "the save holds $(save_of "$play"), wanted $1"
 }
 
 folder_holds() { # NAMES...: the working folder holds exactly these
@@ -142,7 +114,7 @@ term_and_end() {
 # one line on standard error that names the save file.
 clear_ends_with_save_error() {
   solve_stage1
-  tap_key Return
+  press_key Return
   ends_with 1
   [ "$(wc -l <"$work/game.err")" = 1 ] || fail "stderr is not one line: $(cat "$work/game.err")"
   grep -q 'Savedata\.dat' "$work/game.err" || fail "stderr does not name the save: $(cat "$work/game.err")"
@@ -151,19 +123,16 @@ clear_ends_with_save_error() {
 
 # A player who clears stage 1 and goes on to stage 2 once the fault is in place.
 plays_on_to_stage2() {
-  clear_stage1
-  save_holds 01000000
-  tap_at 320 228                    # continue
-  wait_for_picture "stage 2" arrow_at 0 2
-  term_and_end
-  save_holds 01000000
+  clear_stage1 "$play" "$clear_picture"
+  on_to_stage2_and_term "$play"
+  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
   folder_holds Savedata.dat
 }
 
 as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 
 # The folders a game run as nobody needs: its own runtime and cache folders,
-# and a way in to the copied game.
+# and a way in to the copied game, its watch and the watch's files.
 prepare_nobody() {
   "${as_nobody[@]}" true 2>/dev/null || skip "setpriv cannot switch to the user nobody here"
   chmod 755 "$work"
@@ -172,9 +141,15 @@ prepare_nobody() {
   chmod 700 "$work/nobody/run"
   # The watch writes where nobody could not create a file.
   : >"$work/game.frames"
+  : >"$work/game.presents"
   : >"$work/audio.log"
-  chown nobody "$work/game.frames" "$work/audio.log"
+  chown nobody "$work/game.frames" "$work/game.presents" "$work/audio.log"
   nobody_env=(env XDG_RUNTIME_DIR="$work/nobody/run" HOME="$work/nobody" XDG_CACHE_HOME="$work/nobody/cache")
+  local file
+  for file in "$game_dir/luminosk" "$game_dir/game_watch.so" "$game_dir/assets/Images/tile.png" "$work/gate"; do
+    "${as_nobody[@]}" test -r "$file" ||
+      skip "the user nobody cannot reach $file (a folder above $work is closed to others: set TMPDIR)"
+  done
 }
 
 # --- Damaged files ------------------------------------------------------------------
@@ -342,18 +317,19 @@ case_close() { # HOW SCREEN
       place_mirrors "${stage1_solution[@]:0:3}" ;;
     run)
       solve_stage1
-      tap_key Return
-      # A ball takes five frames a cell and stage 1's longest road is over
-      # twenty cells: fourteen frames after Enter the run is under way.
+      # The game stays held at the gate from the run's first frames until
+      # the close is on its way: the run is under way when it comes.
+      hold_after_press=1 press_key Return
       ! clear_picture_shown || fail "the run was over before the close"
       save_holds none
       save=01000000 ;;
     result)
-      clear_stage1
+      clear_stage1 "$play" "$clear_picture"
       save=01000000 ;;
     *) fail "no screen called $2" ;;
   esac
   close_game "$1"
+  gate_open
   ends_with 0
   save_holds "$save"
   if [ "$save" = none ]; then folder_holds; else folder_holds Savedata.dat; fi
@@ -373,6 +349,7 @@ lose_focus() {
   root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
   # Focus to the root window: ours gets FocusOut, as when another window is picked.
   xdotool windowfocus "$root"
+  gate_open
   wait_for 5 stands_still || fail "frames go on while the window is inactive"
 }
 
@@ -405,7 +382,8 @@ case_focus() { # SCREEN
       wait_for_picture "the clear picture" clear_picture_shown ;;
     run)
       solve_stage1
-      tap_key Return
+      # Held at the gate until the focus has gone: the run is under way.
+      hold_after_press=1 press_key Return
       lose_focus
       # Nothing moves and the run does not advance: no clear, no save.
       local frames
@@ -421,7 +399,7 @@ case_focus() { # SCREEN
       regain_focus
       wait_for_picture "the clear picture" clear_picture_shown ;;
     result)
-      clear_stage1
+      clear_stage1 "$play" "$clear_picture"
       lose_focus
       regain_focus
       tap_at 320 228                # continue
@@ -440,8 +418,8 @@ case_second_copy() {
   printf '\3\0\0\0' >"$play/Savedata.dat"
   start_game
   local first="$game_pid"
-  (cd "$play" && exec env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/second.frames" \
-    LUMINOSK_AUDIO_FILE="$work/second.audio" "$game_dir/luminosk" >"$work/second.out" 2>"$work/second.err") &
+  (cd "$play" && exec env LD_PRELOAD="$preload" LUMINOSK_FRAMES_FILE="$work/second.frames" \
+    LUMINOSK_PRESENTS_FILE="$work/second.presents" LUMINOSK_AUDIO_FILE="$work/second.audio" "$game_dir/luminosk" >"$work/second.out" 2>"$work/second.err") &
   local second=$! started_at
   started_at="$(date +%s%N)"
   started_pids+=("$second")
@@ -450,7 +428,8 @@ case_second_copy() {
   [ "$exit_status" = 255 ] || fail "second copy: exit status $exit_status, wanted 255"
   [ "$(wc -l <"$work/second.err")" = 1 ] || fail "second copy: stderr is not one line: $(cat "$work/second.err")"
   echo "second copy: $(cat "$work/second.err")"
-  [ ! -e "$work/second.frames" ] || fail "the second copy presented frames"
+  [ ! -e "$work/second.frames" ] || fail "the second copy handled window messages"
+  [ ! -e "$work/second.presents" ] || fail "the second copy presented frames"
   [ ! -e "$work/second.audio" ] || fail "the second copy set up sound: $(cat "$work/second.audio")"
   [ "$(xdotool search --name '^LUMINOSK$' | wc -l)" = 1 ] || fail "the second copy opened a window"
   # The first runs on and can still be played.

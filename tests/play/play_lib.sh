@@ -4,13 +4,15 @@
 
 shot="$work/shot.png"
 
-# The game is started with the watch (game_watch.c) loaded into it, which
-# counts the frames it shows in $work/game.frames. A game built with
-# AddressSanitizer wants its runtime first among the libraries, and keeps
-# OpenGL out, drawing with SDL's software renderer: Mesa's llvmpipe
-# registers the unwind tables of the code it compiles from inside the
-# unwinder's own lock, and the sanitizer's full unwinder on every allocation
-# then waits on that lock for ever.
+# The game is started with the watch (game_watch.c) loaded into it. It counts
+# the game's frames at their message handling in $work/game.frames (with the
+# keys and buttons the game has seen), the frames really shown in
+# $work/game.presents, and holds the game at the gate $work/gate while the
+# hands work. A game built with AddressSanitizer wants its runtime first
+# among the libraries, and keeps OpenGL out, drawing with SDL's software
+# renderer: Mesa's llvmpipe registers the unwind tables of the code it
+# compiles from inside the unwinder's own lock, and the sanitizer's full
+# unwinder on every allocation then waits on that lock for ever.
 watch_preload() { # GAME WATCH: sets $preload
   preload="$2"
   local asan_runtime
@@ -21,12 +23,18 @@ watch_preload() { # GAME WATCH: sets $preload
   fi
 }
 
+# The gate is made once; the FIFO is open for both reading and writing here
+# too, so writing to it never waits for the game to open it.
+mkfifo -m 666 "$work/gate"
+exec {gate_fd}<>"$work/gate"
+watch_env=(LUMINOSK_FRAMES_FILE="$work/game.frames" LUMINOSK_PRESENTS_FILE="$work/game.presents"
+  LUMINOSK_GATE_FIFO="$work/gate")
+
 # start_watched_game GAME WATCH FOLDER: the game started in FOLDER with the
 # watch in it, up to its stage select; sets game_pid, win_x and win_y.
 start_watched_game() {
   watch_preload "$1" "$2"
-  (cd "$3" && exec env LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/game.frames" "$1" \
-    >"$work/game.out" 2>"$work/game.err") &
+  (cd "$3" && exec env LD_PRELOAD="$preload" "${watch_env[@]}" "$1" >"$work/game.out" 2>"$work/game.err") &
   game_pid=$!
   started_pids+=("$game_pid")
   window_origin "$(find_window LUMINOSK)"
@@ -35,50 +43,103 @@ start_watched_game() {
   wait_for_picture "stage select" label_is_white 1
 }
 
-# The player's hands, paced by the frames the game shows rather than by the
-# clock, so a loaded machine slows the player down with the game. Input is
-# read once a frame, and a press held for ten frames acts twice (on the
-# field, a second press with the pointer takes the mirror back), so a press
-# is let go as soon as three frames have begun since it was made: at least
-# one of them has read it. The count is read with bash alone, as a process
-# started per look can take longer than ten frames on a busy machine.
+# The player's hands. Input is read once a frame, and a press held for ten
+# frames acts twice (on the field, a second press with the pointer takes the
+# mirror back). So while a hand works, the game is held at the gate and let
+# through a frame at a time: the press goes down, frames pass until the game
+# has seen it, one more passes, the press comes up, frames pass until the
+# game has seen that. Every press lasts two frames (three if an event is
+# slow to arrive), whatever the load and however long xdotool takes to
+# start. A press the game never sees fails; one it doubles shows on the
+# screen. The status is read with bash alone and polled with a wait that
+# starts no process.
 mkfifo "$work/nap"
 exec {nap_fd}<>"$work/nap"
-nap() { read -r -t "$1" -u "$nap_fd" _ || true; }   # a sleep that starts no process
+nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
 
-count_frames() { # sets $frames
-  frames=0
-  [ -s "$work/game.frames" ] && read -r frames <"$work/game.frames"
-  [[ "$frames" =~ ^[0-9]+$ ]] || frames=0
+read_status() { # sets $frames, $gated, $keys_down and $buttons_down
+  frames=0 gated=0 keys_down=0 buttons_down=0
+  [ -s "$work/game.frames" ] && read -r frames gated keys_down buttons_down <"$work/game.frames"
+  [[ "$frames$gated$keys_down$buttons_down" =~ ^[0-9]+$ ]] || frames=0 gated=0 keys_down=0 buttons_down=0
 }
 
-three_frames_begun() {
-  count_frames
-  local target=$((frames + 3)) tries=4000
-  while count_frames && [ "$frames" -lt "$target" ]; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "the game stopped showing frames during a press"
-    nap 0.005
+# Polls the status until CHECK holds. The limit only ends a broken run:
+# a frame under valgrind can take seconds.
+status_until() { # CHECK...
+  local deadline=$((EPOCHSECONDS + ${patience:-60})) state=""
+  until read_status && "$@"; do
+    [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "the game stopped at frame $frames (waiting for $*)"
+    # The third field of /proc/PID/stat: Z once the game has ended.
+    read -r _ _ state _ <"/proc/$game_pid/stat" 2>/dev/null || state=Z
+    [ "$state" != Z ] || fail "the game ended at frame $frames"
+    nap 0.002
   done
 }
 
-# After a press, eleven frames pass: the countdowns of ten frames run out.
-tap_key() { # KEYSYM; the pointer stays inside the window, which gets the keys
-  xdotool keydown "$1"
-  three_frames_begun
-  xdotool keyup "$1"
-  wait_frames game 11
+held_at_gate() { [ "$gated" = 1 ]; }
+frame_passed() { [ "$frames" -gt "$1" ] && [ "$gated" = 1 ]; }
+
+gate_shut() { # the game waits at its next message handling
+  printf g >&"$gate_fd"
+  status_until held_at_gate
 }
 
-tap_at() { # X Y in the drawing area
-  xdotool mousemove $((win_x + $1)) $((win_y + $2)) mousedown 1
-  three_frames_begun
-  xdotool mouseup 1
-  wait_frames game 11
+gate_open() { printf o >&"$gate_fd"; }
+
+pass_frame() { # one whole frame runs, and the game waits at the gate again
+  read_status
+  local before="$frames"
+  printf n >&"$gate_fd"
+  status_until frame_passed "$before"
 }
+
+pass_frames_until() { # WHAT CHECK...: frames pass one at a time until CHECK holds
+  local what="$1" left=30
+  shift
+  until "$@"; do
+    left=$((left - 1))
+    [ "$left" -gt 0 ] || fail "the game never saw $what"
+    pass_frame
+  done
+}
+
+key_down() { [ "$keys_down" -gt 0 ]; }
+keys_up() { [ "$keys_down" = 0 ]; }
+left_down() { [ $((buttons_down & 1)) = 1 ]; }
+buttons_up() { [ "$buttons_down" = 0 ]; }
+
+# With hold_after_press=1 the gate stays shut after a press, so that what the
+# press began can be looked at before the game goes on (gate_open).
+press_key() { # KEYSYM; the pointer stays inside the window, which gets the keys
+  gate_shut
+  xdotool keydown "$1"
+  pass_frames_until "the press of $1" key_down
+  pass_frame
+  xdotool keyup "$1"
+  pass_frames_until "the release of $1" keys_up
+  [ "${hold_after_press:-0}" = 1 ] || gate_open
+}
+
+press_at() { # X Y in the drawing area
+  gate_shut
+  xdotool mousemove $((win_x + $1)) $((win_y + $2)) mousedown 1
+  pass_frames_until "the click at $1,$2" left_down
+  pass_frame
+  xdotool mouseup 1
+  pass_frames_until "the button let go at $1,$2" buttons_up
+  [ "${hold_after_press:-0}" = 1 ] || gate_open
+}
+
+# After a tap, eleven frames pass: the countdowns of ten frames run out.
+tap_key() { press_key "$1"; wait_frames game 11; }
+tap_at() { press_at "$1" "$2"; wait_frames game 11; }
+
+# The centre of board cell (X, Y) in the drawing area.
+cell_x() { echo $((26 + 28 * $1 + 14)); }
+cell_y() { echo $((52 + 28 * $1 + 14)); }
 
 tap_cell() { # X Y of a board cell
-  tap_at $((26 + 28 * $1 + 14)) $((52 + 28 * $2 + 14))
+  tap_at "$(cell_x "$1")" "$(cell_y "$2")"
 }
 
 # Colour of a pixel of the drawing area in the last screenshot.
@@ -90,7 +151,7 @@ pixel() { # X Y
 arrow_at() {
   screenshot "$shot"
   local r g b
-  IFS=, read -r r g b <<<"$(pixel $((26 + 28 * $1 + 14)) $((52 + 28 * $2 + 14)))"
+  IFS=, read -r r g b <<<"$(pixel "$(cell_x "$1")" "$(cell_y "$2")")"
   [ "$r" -gt 200 ] && [ "$g" -gt 120 ] && [ "$b" -lt 140 ]
 }
 
@@ -98,8 +159,25 @@ arrow_at() {
 mirror_at() {
   screenshot "$shot"
   local r g b
-  IFS=, read -r r g b <<<"$(pixel $((26 + 28 * $1 + 14)) $((52 + 28 * $2 + 14)))"
+  IFS=, read -r r g b <<<"$(pixel "$(cell_x "$1")" "$(cell_y "$2")")"
   [ "$g" -gt 170 ] && [ "$b" -gt 170 ] && [ "$r" -lt "$b" ]
+}
+
+# The tool cursor on the empty cell (X, Y) under the pointer: a mirror tool
+# shows its mirror there at half strength, a diagonal across the cell (the
+# first kind from top left to bottom right, the second from top right to
+# bottom left); the pointer tool a light outline of the cell.
+tool_cursor_at() { # TOOL X Y: TOOL 0 the pointer, 1 or 2 a mirror
+  screenshot "$shot"
+  local cx cy r g b
+  cx="$(cell_x "$2")" cy="$(cell_y "$3")"
+  glass() { IFS=, read -r r g b <<<"$(pixel "$1" "$2")"; [ "$g" -gt 120 ] && [ "$b" -gt 140 ]; }
+  outline() { IFS=, read -r r g b <<<"$(pixel "$1" "$2")"; [ "$r" -gt 120 ] && [ "$g" -gt 120 ] && [ "$b" -gt 120 ]; }
+  case "$1" in
+    0) outline $((cx - 13)) "$cy" && ! glass $((cx - 6)) $((cy - 6)) && ! glass $((cx + 6)) $((cy - 6)) ;;
+    1) glass $((cx - 6)) $((cy - 6)) && ! glass $((cx + 6)) $((cy - 6)) && ! outline $((cx - 13)) "$cy" ;;
+    2) glass $((cx + 6)) $((cy - 6)) && ! glass $((cx - 6)) $((cy - 6)) && ! outline $((cx - 13)) "$cy" ;;
+  esac
 }
 
 # Stage select: label N's text is drawn white.
@@ -123,8 +201,64 @@ result_picture_is() {
   [ "${differing%% *}" -lt 50 ]
 }
 
+# $patience: how many seconds a wait may take before the run counts as
+# broken; valgrind's run of the game raises it.
 wait_for_picture() { # WHAT CHECK ARGS...
   local what="$1"
   shift
-  wait_for 15 "$@" || fail "$what not shown"
+  wait_for "${patience:-15}" "$@" || fail "$what not shown"
+}
+
+# --- Stage 1, played through ---------------------------------------------------------
+
+# The mirrors that clear stage 1, as "TOOL_KEY X Y".
+stage1_solution=("1 3 1" "1 8 1" "2 1 4" "2 1 7")
+blind=0                               # 1: the pictures cannot be seen, so none is looked for
+
+choose_stage1() {
+  tap_at 117 157                      # STAGE1
+  [ "$blind" = 1 ] || wait_for_picture "stage 1" arrow_at 3 0
+}
+
+place_mirrors() { # "KEY X Y"...: the tool key, then a click on the cell
+  local mirror key x y
+  for mirror in "$@"; do
+    read -r key x y <<<"$mirror"
+    tap_key "$key"
+    tap_cell "$x" "$y"
+    [ "$blind" = 1 ] || wait_for_picture "the mirror on $x,$y" mirror_at "$x" "$y"
+  done
+}
+
+solve_stage1() {
+  choose_stage1
+  place_mirrors "${stage1_solution[@]}"
+}
+
+save_of() { # FOLDER: its Savedata.dat in hex, or "none"
+  if [ -e "$1/Savedata.dat" ]; then od -An -tx1 "$1/Savedata.dat" | tr -d ' \n'; else echo none; fi
+}
+
+save_is() { [ "$(save_of "$2")" = "$1" ]; } # HEX FOLDER
+
+# clear_stage1 FOLDER CLEAR_PICTURE: stage 1 chosen, solved and run in the game
+# playing in FOLDER; the clear is saved there and its picture shown.
+clear_stage1() {
+  solve_stage1
+  press_key Return
+  wait_for "${patience:-20}" save_is 01000000 "$1" || fail "no save of 1 after the run: $(save_of "$1")"
+  wait_for_picture "the clear picture" result_picture_is "$2"
+}
+
+# on_to_stage2_and_term FOLDER: from the clear picture, continue to stage 2,
+# then SIGTERM: the game ends with status 0 and leaves the save as it was.
+on_to_stage2_and_term() {
+  wait_frames game 11                 # the result screen's countdown
+  tap_at 320 228                      # continue
+  wait_for_picture "stage 2" arrow_at 0 2
+  ! arrow_at 3 0 || fail "stage 1's arrow is still shown on stage 2"
+  kill -TERM "$game_pid"
+  wait_exit "$game_pid" "${patience:-20}"
+  [ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM: $(cat "$work/game.err")"
+  save_is 01000000 "$1" || fail "the save changed at shut-down: $(save_of "$1")"
 }

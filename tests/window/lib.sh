@@ -66,17 +66,18 @@ start_probe() {
   started_pids+=("$probe_pid")
 }
 
-frames_of() { # NAME: presents made so far (0 before the first)
-  local count
-  count="$(tr -d ' ' 2>/dev/null <"$work/$1.frames" || true)"
-  echo "${count:-0}"
+frames_of() { # NAME: frames made so far (0 before the first), the first word of $work/NAME.frames
+  local count=0 _rest
+  [ -s "$work/$1.frames" ] && read -r count _rest <"$work/$1.frames"
+  [[ "$count" =~ ^[0-9]+$ ]] || count=0
+  echo "$count"
 }
 
 at_least_frames() { [ "$(frames_of "$1")" -ge "$2" ]; }
 
 wait_frames() { # NAME COUNT: until the probe has presented COUNT more frames
   local target=$(($(frames_of "$1") + $2))
-  wait_for 20 at_least_frames "$1" "$target" || fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
+  wait_for "${patience:-20}" at_least_frames "$1" "$target" || fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
 }
 
 find_window() { # TITLE: prints the window's id

@@ -188,10 +188,9 @@ case_keys() {
   for entry in "1 0x02 -" "KP_1 0x4f -" "Return 0x1c 0x9c" "KP_Enter 0x9c 0x1c" "r 0x13 -" "Escape 0x01 -"; do
     read -r keysym code other <<<"$entry"
     from=$(($(wc -l <"$work/main.log") + 1))
-    # Held for several frames, as the game reads keys once a frame.
-    xdotool keydown "$keysym"
-    sleep 0.1
-    xdotool keyup "$keysym"
+    # Down and up at once: a press that comes and goes between two frames
+    # still reads as held in the next one.
+    xdotool keydown "$keysym" keyup "$keysym"
     wait_frames main 3
     wait_for 5 key_seen "$code" "$from" || fail "$keysym: $code never read; log: $(tail -n +"$from" "$work/main.log")"
     if [ "$other" != - ] && key_seen "$other" "$from"; then fail "$keysym also reads as $other"; fi
