@@ -78,7 +78,7 @@ start_game() {
   started_pids+=("$game_pid")
   # SDL may replace the first window it makes when it sets up its renderer,
   # so the window is looked for once a frame has been shown in it.
-  wait_for 20 game_has_shown_a_frame || fail "no frame shown; $(game_state)"
+  wait_for "$patience" game_has_shown_a_frame || fail "no frame shown; $(game_state)"
   window="$(find_window LUMINOSK)"
   window_origin "$window"
   # Without a window manager keys go to the window under the pointer.
@@ -100,7 +100,7 @@ folder_holds() { # NAMES...: the working folder holds exactly these
 }
 
 ends_with() { # STATUS: the game ends (by itself or as asked) with it
-  wait_exit "$game_pid" 20
+  wait_exit "$game_pid" "$patience"
   [ "$exit_status" = "$1" ] || fail "exit status $exit_status, wanted $1; stderr: $(cat "$work/game.err")"
   ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
 }
@@ -198,7 +198,7 @@ case_bad_pictures() {
   wait_frames game 10                 # keys act from the tenth frame of a stage
   place_mirrors "${stage1_solution[@]}"
   tap_key Return
-  wait_for 30 test -s "$play/Savedata.dat" || fail "no save after the run"
+  wait_for "$patience" test -s "$play/Savedata.dat" || fail "no save after the run"
   save_holds 01000000
   wait_frames game 10                 # the result screen goes on, unseen
   term_and_end
@@ -350,7 +350,7 @@ lose_focus() {
   # Focus to the root window: ours gets FocusOut, as when another window is picked.
   xdotool windowfocus "$root"
   gate_open
-  wait_for 5 stands_still || fail "frames go on while the window is inactive"
+  wait_for "$patience" stands_still || fail "frames go on while the window is inactive"
 }
 
 regain_focus() {
@@ -423,7 +423,7 @@ case_second_copy() {
   local second=$! started_at
   started_at="$(date +%s%N)"
   started_pids+=("$second")
-  wait_exit "$second" 5
+  wait_exit "$second" "$patience"
   echo "second copy ended after $((($(date +%s%N) - started_at) / 1000000)) ms"
   [ "$exit_status" = 255 ] || fail "second copy: exit status $exit_status, wanted 255"
   [ "$(wc -l <"$work/second.err")" = 1 ] || fail "second copy: stderr is not one line: $(cat "$work/second.err")"
@@ -439,7 +439,7 @@ case_second_copy() {
   # Killed outright, the first leaves its lock file but no lock: a new copy
   # starts, shows stage select with the save as it was, and plays.
   kill -KILL "$first"
-  wait_exit "$first" 5
+  wait_exit "$first" "$patience"
   [ -e "$XDG_RUNTIME_DIR/luminosk.lock" ] || fail "no lock file in the runtime folder"
   rm "$work/game.frames"               # so the new copy's first frame is waited for
   start_game

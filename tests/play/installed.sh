@@ -26,7 +26,7 @@ tap_at 117 157
 wait_for_picture "stage 1 with its arrows" arrow_at 3 0
 
 kill -TERM "$game_pid"
-wait_exit "$game_pid" 5
+wait_exit "$game_pid" "$patience"
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status: $(cat "$work/game.err")"
 [ -z "$(ls -A "$empty")" ] || fail "the game wrote into its working folder: $(ls -A "$empty")"
 [ ! -s "$work/game.out" ] || fail "the game printed: $(cat "$work/game.out")"

@@ -66,7 +66,7 @@ read_status() { # sets $frames, $gated, $keys_down and $buttons_down
 # Polls the status until CHECK holds. The limit only ends a broken run:
 # a frame under valgrind can take seconds.
 status_until() { # CHECK...
-  local deadline=$((EPOCHSECONDS + ${patience:-60})) state=""
+  local deadline=$((EPOCHSECONDS + patience)) state=""
   until read_status && "$@"; do
     [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "the game stopped at frame $frames (waiting for $*)"
     # The third field of /proc/PID/stat: Z once the game has ended.
@@ -201,12 +201,10 @@ result_picture_is() {
   [ "${differing%% *}" -lt 50 ]
 }
 
-# $patience: how many seconds a wait may take before the run counts as
-# broken; valgrind's run of the game raises it.
 wait_for_picture() { # WHAT CHECK ARGS...
   local what="$1"
   shift
-  wait_for "${patience:-15}" "$@" || fail "$what not shown"
+  wait_for "$patience" "$@" || fail "$what not shown"
 }
 
 # --- Stage 1, played through ---------------------------------------------------------
@@ -246,7 +244,7 @@ save_is() { [ "$(save_of "$2")" = "$1" ]; } # HEX FOLDER
 clear_stage1() {
   solve_stage1
   press_key Return
-  wait_for "${patience:-20}" save_is 01000000 "$1" || fail "no save of 1 after the run: $(save_of "$1")"
+  wait_for "$patience" save_is 01000000 "$1" || fail "no save of 1 after the run: $(save_of "$1")"
   wait_for_picture "the clear picture" result_picture_is "$2"
 }
 
@@ -258,7 +256,7 @@ on_to_stage2_and_term() {
   wait_for_picture "stage 2" arrow_at 0 2
   ! arrow_at 3 0 || fail "stage 1's arrow is still shown on stage 2"
   kill -TERM "$game_pid"
-  wait_exit "$game_pid" "${patience:-20}"
+  wait_exit "$game_pid" "$patience"
   [ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM: $(cat "$work/game.err")"
   save_is 01000000 "$1" || fail "the save changed at shut-down: $(save_of "$1")"
 }

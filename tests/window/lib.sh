@@ -5,6 +5,10 @@ set -euo pipefail
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/luminosk-window.XXXXXX")"
 started_pids=()
+# How many seconds any one wait may take before the run counts as broken.
+# The limits are only there so that a broken build ends: a busy machine must
+# never reach them. valgrind's run raises it.
+patience="${patience:-60}"
 
 # X servers get SIGTERM (stop_server), so that they remove their lock file
 # and socket in /tmp: killed outright they leave both behind. Everything else
@@ -28,8 +32,7 @@ fail() {
   exit 1
 }
 
-# Polls `command...` every 50 ms until it succeeds or `seconds` pass. The
-# limits are only there so a broken build ends instead of hanging.
+# Polls `command...` every 50 ms until it succeeds or `seconds` pass.
 wait_for() {
   local deadline=$(($(date +%s%N) + $1 * 1000000000))
   shift
@@ -47,7 +50,7 @@ wait_for() {
 start_xvfb() {
   Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   started_pids+=($!)
-  wait_for 10 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  wait_for "$patience" grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
   mkdir -m 700 "$work/run"
   export XDG_RUNTIME_DIR="$work/run"
@@ -77,18 +80,18 @@ at_least_frames() { [ "$(frames_of "$1")" -ge "$2" ]; }
 
 wait_frames() { # NAME COUNT: until the probe has presented COUNT more frames
   local target=$(($(frames_of "$1") + $2))
-  wait_for "${patience:-20}" at_least_frames "$1" "$target" || fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
+  wait_for "$patience" at_least_frames "$1" "$target" || fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
+}
+
+window_titled() { # TITLE: prints the first window's id; fails while there is none
+  local id
+  id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)"
+  [ -n "$id" ] && echo "$id"
 }
 
 find_window() { # TITLE: prints the window's id
-  local id=""
-  for _ in $(seq 100); do
-    id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)"
-    [ -n "$id" ] && break
-    sleep 0.05
-  done
-  [ -n "$id" ] || fail "no window titled $1"
-  echo "$id"
+  wait_for "$patience" window_titled "$1" >/dev/null || fail "no window titled $1"
+  window_titled "$1"
 }
 
 window_origin() { # WINDOW: sets win_x and win_y, its top-left corner on the screen

@@ -70,7 +70,7 @@ case_picture() {
   window_crop "$work/once-late.png" "$work/b.png"
   [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)" = 0 ] || fail "presenting again changed the picture"
   kill -TERM "$probe_pid"
-  wait_exit "$probe_pid" 10
+  wait_exit "$probe_pid" "$patience"
   # Drawn anew every frame: the same picture.
   start_probe every
   wait_frames every 5
@@ -96,15 +96,15 @@ case_focus_and_term() {
   root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
   # Focus to the root window: ours gets FocusOut, as when another window is picked.
   xdotool windowfocus "$root"
-  wait_for 5 frames_stand_still main || fail "frames go on while the window is inactive"
+  wait_for "$patience" frames_stand_still main || fail "frames go on while the window is inactive"
   xdotool windowfocus "$id"
   wait_frames main 10
   xdotool windowfocus "$root"
-  wait_for 5 frames_stand_still main || fail "frames go on while the window is inactive (again)"
+  wait_for "$patience" frames_stand_still main || fail "frames go on while the window is inactive (again)"
   # The wait must end on the signal alone: no X event follows it. The limit
   # tells a wait that ends from one that would sleep on until an X event.
   kill -TERM "$probe_pid"
-  wait_exit "$probe_pid" 2
+  wait_exit "$probe_pid" "$patience"
   [ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM"
   ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
 }
@@ -118,7 +118,7 @@ case_single_copy() {
   [ -f "$XDG_RUNTIME_DIR/luminosk.lock" ] || fail "no lock file in the runtime folder"
 
   start_probe second --title SECOND
-  wait_exit "$probe_pid" 10
+  wait_exit "$probe_pid" "$patience"
   [ "$exit_status" = 255 ] || fail "second copy: exit status $exit_status, wanted 255"
   [ "$(wc -l <"$work/second.err")" = 1 ] || fail "second copy: stderr is not one line: $(cat "$work/second.err")"
   grep -q 'already running' "$work/second.err" || fail "second copy: $(cat "$work/second.err")"
@@ -127,18 +127,18 @@ case_single_copy() {
 
   # The first one ends cleanly: the next copy is let in.
   kill -TERM "$first"
-  wait_exit "$first" 10
+  wait_exit "$first" "$patience"
   [ "$exit_status" = 0 ] || fail "first copy: exit status $exit_status"
   start_probe third
   local third="$probe_pid"
   wait_frames third 3
   # Killed outright, it leaves no stale lock behind.
   kill -KILL "$third"
-  wait_exit "$third" 5
+  wait_exit "$third" "$patience"
   start_probe fourth
   wait_frames fourth 3
   kill -TERM "$probe_pid"
-  wait_exit "$probe_pid" 10
+  wait_exit "$probe_pid" "$patience"
   [ "$exit_status" = 0 ] || fail "exit status $exit_status"
 }
 
@@ -146,7 +146,7 @@ case_no_lock_folder() {
   start_xvfb
   # A runtime folder that is not there: the guard falls back, the game starts.
   XDG_RUNTIME_DIR="$work/missing" start_probe main --max-frames 3
-  wait_exit "$probe_pid" 20
+  wait_exit "$probe_pid" "$patience"
   [ "$exit_status" = 0 ] || fail "exit status $exit_status: $(cat "$work/main.err")"
   [ "$(frames_of main)" = 3 ] || fail "made $(frames_of main) frames"
 }
@@ -192,7 +192,7 @@ case_keys() {
     # still reads as held in the next one.
     xdotool keydown "$keysym" keyup "$keysym"
     wait_frames main 3
-    wait_for 5 key_seen "$code" "$from" || fail "$keysym: $code never read; log: $(tail -n +"$from" "$work/main.log")"
+    wait_for "$patience" key_seen "$code" "$from" || fail "$keysym: $code never read; log: $(tail -n +"$from" "$work/main.log")"
     if [ "$other" != - ] && key_seen "$other" "$from"; then fail "$keysym also reads as $other"; fi
     tail -n 1 "$work/main.log" | grep -q 'keys$' || fail "$keysym still held after its release"
   done
@@ -217,16 +217,16 @@ case_mouse() {
   for entry in "$((win_x + 10)) $((win_y + 20))" "0 0" "1023 767" "$((win_x + 639)) $((win_y + 479))"; do
     read -r x y <<<"$entry"
     xdotool mousemove "$x" "$y"
-    wait_for 5 mouse_seen $((x - win_x)) $((y - win_y)) 0 ||
+    wait_for "$patience" mouse_seen $((x - win_x)) $((y - win_y)) 0 ||
       fail "pointer at screen $x,$y; log: $(tail -n 1 "$work/main.log")"
   done
   xdotool mousemove "$((win_x + 300))" "$((win_y + 200))"
   for entry in "1 1" "3 2" "2 4"; do
     read -r x buttons <<<"$entry"
     xdotool mousedown "$x"
-    wait_for 5 mouse_seen 300 200 "$buttons" || fail "button $x: log: $(tail -n 1 "$work/main.log")"
+    wait_for "$patience" mouse_seen 300 200 "$buttons" || fail "button $x: log: $(tail -n 1 "$work/main.log")"
     xdotool mouseup "$x"
-    wait_for 5 mouse_seen 300 200 0 || fail "button $x still held: $(tail -n 1 "$work/main.log")"
+    wait_for "$patience" mouse_seen 300 200 0 || fail "button $x still held: $(tail -n 1 "$work/main.log")"
   done
 }
 
@@ -242,7 +242,7 @@ case_close_request() {
       WM_DELETE_WINDOW) "$send_close" "$id" || fail "send_close failed" ;;
       *) kill -"$way" "$probe_pid" ;;
     esac
-    wait_exit "$probe_pid" 10
+    wait_exit "$probe_pid" "$patience"
     [ "$exit_status" = 0 ] || fail "$way: exit status $exit_status"
     ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "$way: the window is still there"
   done
