@@ -1,55 +1,63 @@
 #include "gamelib/window/frame_clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 namespace gamelib::window {
 
 namespace {
+
 constexpr int kMaxRate = 60;
+
+// Rounded up: frames a period apart never come more than `rate` a second.
+std::uint64_t PeriodAt(std::uint64_t ticksPerSecond, int rate) {
+  const auto hz = static_cast<std::uint64_t>(rate);
+  return (ticksPerSecond + hz - 1) / hz;
 }
 
-FrameClock::FrameClock(std::uint64_t ticksPerSecond) : ticksPerSecond_(ticksPerSecond) {
+}  // namespace
+
+FrameClock::FrameClock(std::uint64_t ticksPerSecond)
+    : ticksPerSecond_(ticksPerSecond), shortest_(PeriodAt(ticksPerSecond, kMaxRate)) {
   SetRefreshRate(0);
 }
 
 void FrameClock::SetRefreshRate(int hz) {
-  const int rate = (hz <= 0 || hz > kMaxRate) ? kMaxRate : hz;
-  period_ = ticksPerSecond_ / static_cast<std::uint64_t>(rate);
-  // A present that vsync held back returns close to the deadline, give or
-  // take the driver's jitter and a display a little off its nominal rate;
-  // an eighth of a frame tells that apart from a present that did not wait.
+  period_ = PeriodAt(ticksPerSecond_, (hz <= 0 || hz > kMaxRate) ? kMaxRate : hz);
+  // A present that vsync held back returns close to its deadline or later;
+  // one that did not wait returns long before it. An eighth of a frame early
+  // still counts as held: a display a little faster than the whole number
+  // its mode gives (59.94 Hz said as 59) is followed, not slowed down.
   slack_ = period_ / 8;
   running_ = false;
 }
 
 std::uint64_t FrameClock::WaitAfterPresent(std::uint64_t now) {
+  const std::uint64_t due = goOn_ + period_;
   if (!running_) {
     // The first present of a run: the next one comes a whole frame later.
     running_ = true;
-    next_ = now + period_;
-  } else if (now + slack_ >= next_) {
-    if (now <= next_ + slack_) {
-      // On time, which is vsync doing the waiting: follow the display rather
-      // than our counter, which drifts against it.
-      next_ = now + period_;
-      return 0;
-    }
-    if (now <= next_ + period_) {
-      // A slow frame: keep the grid, so the next frame makes up for it once.
-      next_ += period_;
-      return 0;
-    }
-    // Far behind after a stall (a slow disk, a suspended process): start anew
-    // instead of presenting a burst of frames to catch up.
-    next_ = now + period_;
+    goOn_ = now + period_;
+  } else if (now + slack_ >= due) {
+    // Held by vsync, or late: the display, not our counter (which drifts
+    // against it), sets the pace, and a late frame moves the deadline with
+    // it, so after a stall the frames start anew instead of catching up in a
+    // burst. Yet never faster than 60 frames a second: on a display of 61 Hz
+    // or more this waits out the rest of the 60 Hz period, and vsync then
+    // holds the next present to the refresh after that deadline.
+    goOn_ = std::max(now, goOn_ + shortest_);
+  } else {
+    // Nothing held the present back (no vsync, or a frame that was not
+    // presented because nothing changed): wait out the frame. The deadline
+    // moves by whole periods, so a late wake-up is taken out of the next wait
+    // and the mean stays exact.
+    goOn_ = due;
   }
-  // Nothing held the present back (no vsync, or a display faster than 60 Hz):
-  // wait out the frame. The deadline moves by whole periods, so a late
-  // wake-up is taken out of the next wait and the mean stays exact.
-  const std::uint64_t wait = next_ - now;
-  next_ += period_;
-  return wait;
+  // Every way above leaves the game going on no sooner than now and at
+  // least 1/60 s after it last went on, so no second holds more than 60
+  // frames, whatever mix of held and immediate presents came before.
+  return goOn_ - now;
 }
 
 void SleepTicks(std::uint64_t ticks, std::uint64_t ticksPerSecond) {

@@ -1,10 +1,11 @@
-// The pace of presents when the display does not give it. A present with vsync
-// returns at the display's refresh; under Xvfb, the software renderer or a
-// driver that ignores vsync it returns at once, and the game, which counts
-// every duration in frames, would run as fast as the CPU allows. The clock
-// keeps an absolute deadline on the performance counter and says how long to
-// wait after each present. It only computes; the caller sleeps, so it can be
-// driven by a pretend counter.
+// The pace of presents. A present with vsync returns at the display's
+// refresh; under Xvfb, the software renderer or a driver that ignores vsync
+// it returns at once, and the game, which counts every duration in frames,
+// would run as fast as the CPU allows. On a display faster than 60 Hz vsync
+// alone would run it too fast as well. The clock keeps an absolute deadline
+// on the performance counter and says how long to wait after each present,
+// so that the game never goes on sooner than 1/60 s after it last did. It
+// only computes; the caller sleeps, so it can be driven by a pretend counter.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,9 @@ class FrameClock {
   void SetRefreshRate(int hz);
   std::uint64_t Period() const { return period_; }
 
-  // Called when a present has returned, with the counter then; the ticks to
-  // wait before the game may go on (0: none).
+  // Called when a present has returned (or a frame was not presented at
+  // all), with the counter then; the ticks to wait before the game may go on
+  // (0: none).
   std::uint64_t WaitAfterPresent(std::uint64_t now);
 
   // Forgets the deadline: the next present starts a new run of frames.
@@ -29,9 +31,10 @@ class FrameClock {
 
  private:
   std::uint64_t ticksPerSecond_;
-  std::uint64_t period_ = 0;
+  std::uint64_t shortest_ = 0;  // the 60 Hz period: frames never come closer
+  std::uint64_t period_ = 0;    // the display's period, at most 60 Hz
   std::uint64_t slack_ = 0;
-  std::uint64_t next_ = 0;
+  std::uint64_t goOn_ = 0;      // when the game went on after the last present
   bool running_ = false;
 };
 
