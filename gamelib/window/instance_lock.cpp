@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -56,6 +57,18 @@ Result BindAbstractSocket(const std::string& stem, int* fd, std::string* detail)
 }
 
 }  // namespace
+
+std::string RuntimeFolder(const char* fromEnvironment, const std::string& sessionRoot) {
+  if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') return fromEnvironment;
+  // lstat: a link is not the session's folder, wherever it points. A folder
+  // that others may write is no private place: anyone could put a lock file
+  // of their own there and keep the game out.
+  const std::string folder = sessionRoot + "/" + std::to_string(getuid());
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0) return "";
+  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "";
+  return folder;
+}
 
 Result InstanceLock::Acquire(const std::string& runtimeDir, std::string* detail) {
   Release();

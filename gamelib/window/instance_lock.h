@@ -22,8 +22,8 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
   ~InstanceLock() { Release(); }
 
-  // `runtimeDir` is $XDG_RUNTIME_DIR: "<name>.lock" in it is locked with
-  // flock. Empty (unset): an abstract unix socket named after the user id.
+  // `runtimeDir` is the folder RuntimeFolder chose: "<name>.lock" in it is
+  // locked with flock. Empty: an abstract unix socket named after the user id.
   // `detail` gets a few words for the one line a refused start writes.
   Result Acquire(const std::string& runtimeDir, std::string* detail);
   void Release();
@@ -32,5 +32,13 @@ class InstanceLock {
   std::string name_;
   int fd_ = -1;
 };
+
+// Where the guard's lock file goes: `fromEnvironment` ($XDG_RUNTIME_DIR) when
+// it is set and not empty; else the folder a session would have set,
+// "<sessionRoot>/<uid>", when it is a folder of the user's own that no one
+// else may write; else "" (the guard is then the socket). Copies of one user
+// meet one guard this way, whether they were started with the variable or
+// without it.
+std::string RuntimeFolder(const char* fromEnvironment, const std::string& sessionRoot = "/run/user");
 
 }  // namespace gamelib::window

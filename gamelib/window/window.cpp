@@ -324,8 +324,7 @@ int StartLibrary() {
   // The guard comes before anything visible: a second copy must not even
   // flash a window.
   std::string detail;
-  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-  switch (instanceLock.Acquire(runtimeDir != nullptr ? runtimeDir : "", &detail)) {
+  switch (instanceLock.Acquire(window::RuntimeFolder(std::getenv("XDG_RUNTIME_DIR")), &detail)) {
     case window::InstanceLock::Result::kHeld:
       Fail("another copy is already running", detail);
       return kError;

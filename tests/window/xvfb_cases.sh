@@ -248,5 +248,91 @@ case_close_request() {
   done
 }
 
+# Copies of one user meet one guard however they were started: one with the
+# session's runtime folder in XDG_RUNTIME_DIR (from a terminal), one without
+# the variable (a launcher or a job that lacks it), in either order. As the
+# user nobody, whose /run/user folder the case makes if there is none.
+session_folder_made=""
+run_user_made=""
+
+probe_with_variable() {
+  exec setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_RUNTIME_DIR="$session_folder" \
+    HOME="$work/nobody" XDG_CACHE_HOME="$work/nobody/cache" "$work/bin/window_probe" "$@"
+}
+
+probe_without_variable() {
+  exec setpriv --reuid=nobody --regid=nogroup --clear-groups env -u XDG_RUNTIME_DIR \
+    HOME="$work/nobody" XDG_CACHE_HOME="$work/nobody/cache" "$work/bin/window_probe" "$@"
+}
+
+ended() { ! running "$1"; }
+
+case_one_guard_per_user() {
+  skip() {
+    echo "SKIP: $*"
+    exit 77
+  }
+  [ "$(id -u)" = 0 ] || skip "not root: making /run/user/<uid> and running as nobody need it"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null || skip "setpriv cannot switch to the user nobody here"
+  session_folder="/run/user/$(id -u nobody)"
+  # Only what the case made goes again, after the copies have ended.
+  trap 'cleanup; [ -z "$session_folder_made" ] || rm -rf -- "$session_folder_made"
+        [ -z "$run_user_made" ] || rmdir -- "$run_user_made" 2>/dev/null || true' EXIT
+  if [ ! -e /run/user ]; then
+    mkdir -m 755 /run/user && run_user_made=/run/user
+  fi
+  # Another run of this case on the machine would share the folder.
+  exec 9</run/user
+  flock -w 60 9 || fail "/run/user stayed locked by another run for a minute"
+  if [ -e "$session_folder" ] || [ -L "$session_folder" ]; then
+    if [ -L "$session_folder" ] || [ ! -d "$session_folder" ] || [ "$(stat -c %U "$session_folder")" != nobody ] ||
+      [ $((8#$(stat -c %a "$session_folder") & 8#022)) != 0 ]; then
+      skip "$session_folder is there but is not a folder of nobody's own that others cannot write"
+    fi
+  else
+    mkdir -m 700 "$session_folder" && session_folder_made="$session_folder"
+    chown nobody:nogroup "$session_folder"
+  fi
+
+  start_xvfb
+  # What nobody needs, in the case's folder, which others may enter: a copy
+  # of the probe (the build folder may be closed to others), its assets
+  # folder, home, and the files it writes.
+  chmod 755 "$work"
+  mkdir -p "$work/bin" "$work/nobody/cache" "$work/assets"
+  cp "$probe" "$work/bin/window_probe"
+  chmod 755 "$work/bin" "$work/bin/window_probe"
+  local order first_way second_way name first
+  for order in "with without" "without with"; do
+    read -r first_way second_way <<<"$order"
+    for name in "${first_way}_first" "${second_way}_second"; do
+      : >"$work/$name.frames"
+      : >"$work/$name.log"
+    done
+    chown -R nobody:nogroup "$work/nobody" "$work/assets" "$work"/*.frames "$work"/*.log
+
+    probe="probe_${first_way}_variable" start_probe "${first_way}_first"
+    first="$probe_pid"
+    wait_frames "${first_way}_first" 1
+    find_window LUMINOSK >/dev/null
+    [ -f "$session_folder/luminosk.lock" ] || fail "first copy ($first_way the variable): no lock file in $session_folder"
+    ! flock -n "$session_folder/luminosk.lock" true || fail "first copy ($first_way the variable) holds no lock in $session_folder"
+
+    probe="probe_${second_way}_variable" start_probe "${second_way}_second" --title SECOND
+    name="second copy ($second_way the variable)"
+    wait_for 10 ended "$probe_pid" || fail "$name was let in: it runs on"
+    wait_exit "$probe_pid" 1
+    [ "$exit_status" = 255 ] || fail "$name: exit status $exit_status, wanted 255: $(cat "$work/${second_way}_second.err")"
+    [ "$(wc -l <"$work/${second_way}_second.err")" = 1 ] || fail "$name: stderr is not one line: $(cat "$work/${second_way}_second.err")"
+    grep -q 'already running' "$work/${second_way}_second.err" || fail "$name: $(cat "$work/${second_way}_second.err")"
+    ! xdotool search --name '^SECOND$' >/dev/null 2>&1 || fail "$name opened a window"
+    [ ! -s "$work/${second_way}_second.frames" ] || fail "$name presented frames"
+
+    kill -TERM "$first"
+    wait_exit "$first" 10
+    [ "$exit_status" = 0 ] || fail "first copy ($first_way the variable): exit status $exit_status"
+  done
+}
+
 "case_$case_name"
 echo "PASS: $case_name"
