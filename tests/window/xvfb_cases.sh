@@ -320,7 +320,7 @@ case_one_guard_per_user() {
 
     probe="probe_${second_way}_variable" start_probe "${second_way}_second" --title SECOND
     name="second copy ($second_way the variable)"
-    wait_for 10 ended "$probe_pid" || fail "$name was let in: it runs on"
+    wait_for "$patience" ended "$probe_pid" || fail "$name was let in: it runs on"
     wait_exit "$probe_pid" 1
     [ "$exit_status" = 255 ] || fail "$name: exit status $exit_status, wanted 255: $(cat "$work/${second_way}_second.err")"
     [ "$(wc -l <"$work/${second_way}_second.err")" = 1 ] || fail "$name: stderr is not one line: $(cat "$work/${second_way}_second.err")"
@@ -329,7 +329,7 @@ case_one_guard_per_user() {
     [ ! -s "$work/${second_way}_second.frames" ] || fail "$name presented frames"
 
     kill -TERM "$first"
-    wait_exit "$first" 10
+    wait_exit "$first" "$patience"
     [ "$exit_status" = 0 ] || fail "first copy ($first_way the variable): exit status $exit_status"
   done
 }
