@@ -10,19 +10,17 @@
 // draws, so they cost what the game costs.
 //   game_frame_bench [ROUNDS]   (default 5)
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "gamelib/common/common.h"
 #include "common/stage_solutions.h"
+#include "common/temp_folder.h"
 #include "game/game_test_support.h"
 #include "win_main.h"
 
@@ -199,17 +197,6 @@ double Mean(const std::vector<double>& values) {
   return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
-// The working folder holds a save with every stage cleared, so stage 19 is
-// open and its clear writes nothing.
-std::filesystem::path MakeWorkingFolder() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("luminosk-frame-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "Savedata.dat", std::ios::binary).write("\x14\0\0\0", 4);
-  std::filesystem::current_path(dir);
-  return dir;
-}
-
 // The steady frames of a group, from every round.
 std::vector<FrameCost> SteadyCosts(const std::vector<std::vector<FrameCost>>& costs, const std::vector<Label>& labels,
                                    const Group& group) {
@@ -376,8 +363,11 @@ void ReportBreakdown(const std::vector<std::vector<DrawCall>>& frames) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  const std::filesystem::path dir = MakeWorkingFolder();
+  // The working folder holds a save with every stage cleared, so stage 19 is
+  // open and its clear writes nothing.
+  TempFolder dir("luminosk-frame-bench");
+  dir.Write("Savedata.dat", {20, 0, 0, 0});
+  dir.Enter();
 
   Script labelling = RoundScript();
   labelling.composePixels = false;
@@ -408,8 +398,5 @@ int main(int argc, char** argv) {
   ReportCpu(costs, labels);
   ReportAllocations(costs, labels, stacks);
   ReportBreakdown(busiest);
-
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "save_file.h"
 
 namespace {
@@ -59,27 +60,20 @@ bool Exists(const fs::path& path) {
 class SaveFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char start[PATH_MAX];
-    ASSERT_NE(getcwd(start, sizeof start), nullptr);
-    start_ = start;
-    std::string pattern = (fs::temp_directory_path() / "luminosk-save-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     // Others must be able to pass through, for the tests run as nobody.
     ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    temp_.Enter();
     oldUmask_ = umask(022);
   }
 
+  // What the test mounted and marked goes before the folder can.
   void TearDown() override {
     umask(oldUmask_);
-    EXPECT_EQ(chdir(start_.c_str()), 0);
+    temp_.Leave();
     for (const fs::path& mount : mounts_) umount2(mount.c_str(), MNT_DETACH);
     for (const fs::path& file : appendOnly_) {
       std::system(("chattr -a '" + file.string() + "' 2>/dev/null").c_str());
     }
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   // Runs the probe as nobody in the working folder; its output, or nothing
@@ -144,8 +138,8 @@ class SaveFile : public ::testing::Test {
     EXPECT_FALSE(Exists(save.parent_path() / kTemporaryName));
   }
 
-  fs::path start_;
-  fs::path folder_;
+  TempFolder temp_{"luminosk-save"};
+  const fs::path folder_ = temp_.Path();
   mode_t oldUmask_ = 022;
   std::vector<fs::path> mounts_;
   std::vector<fs::path> appendOnly_;

@@ -247,7 +247,7 @@ std::vector<AssetCase> Cases() {
 
 class AssetFaultTest : public GameTest, public ::testing::WithParamInterface<AssetCase> {
  protected:
-  const Reference& reference() { return TheReference(dir_ / "reference"); }
+  const Reference& reference() { return TheReference(dir() / "reference"); }
 };
 
 TEST_F(AssetFaultTest, ReferenceGameShowsEveryPictureAndPlaysEverySound) {
@@ -266,7 +266,7 @@ TEST_P(AssetFaultTest, GamePlaysOnAndOnlyThatFileIsMissing) {
   const AssetCase& c = GetParam();
   const Reference& ref = reference();
   ASSERT_NE(ref.closeAtMessage, 0);
-  const fs::path assets = dir_ / "assets";
+  const fs::path assets = dir() / "assets";
   fs::copy(LUMINOSK_ASSETS, assets, fs::copy_options::recursive);
   DamageFile(assets / c.file, c.damage);
 

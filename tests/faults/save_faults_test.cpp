@@ -92,7 +92,7 @@ TEST_F(SaveFaultTest, FolderInPlaceOfTheSaveReadsAsNothingAndANewBestEndsTheGame
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("Savedata.dat"), std::string::npos) << err;
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(SavePath())));
-  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"Savedata.dat"})) << "nothing left behind, nothing inside";
+  EXPECT_EQ(Entries(dir()), (std::set<std::string>{"Savedata.dat"})) << "nothing left behind, nothing inside";
 }
 
 // Where the link points, relative to the working folder; what it holds.
@@ -126,18 +126,18 @@ class SaveLinkTest : public GameTest, public ::testing::WithParamInterface<LinkC
  protected:
   // "@/x" names x in the test's folder by an absolute path.
   std::string LinkText(const std::string& names) const {
-    return names.starts_with('@') ? (dir_ / names.substr(2)).string() : names;
+    return names.starts_with('@') ? (dir() / names.substr(2)).string() : names;
   }
 };
 
 TEST_P(SaveLinkTest, NewBestGoesThroughTheLinkAndTheLinkStays) {
   const LinkCase& c = GetParam();
-  fs::create_directories(dir_ / "data");
+  fs::create_directories(dir() / "data");
   for (const auto& [link, names] : c.links) {
-    fs::create_symlink(LinkText(names), dir_ / link);
+    fs::create_symlink(LinkText(names), dir() / link);
   }
-  if (!c.target.empty() && !c.before.empty()) WriteBytes(dir_ / c.target, c.before);
-  const std::set<std::string> entriesBefore = Entries(dir_);
+  if (!c.target.empty() && !c.before.empty()) WriteBytes(dir() / c.target, c.before);
+  const std::set<std::string> entriesBefore = Entries(dir());
 
   ::testing::internal::CaptureStderr();
   const int status = RunGame(ClearStage(c.stage));
@@ -148,17 +148,17 @@ TEST_P(SaveLinkTest, NewBestGoesThroughTheLinkAndTheLinkStays) {
   EXPECT_EQ(status, c.status) << err;
   EXPECT_EQ(err.empty(), c.status == 0) << err;
   for (const auto& [link, names] : c.links) {
-    ASSERT_TRUE(fs::is_symlink(dir_ / link)) << link << " is no longer a link";
-    EXPECT_EQ(fs::read_symlink(dir_ / link).string(), LinkText(names));
+    ASSERT_TRUE(fs::is_symlink(dir() / link)) << link << " is no longer a link";
+    EXPECT_EQ(fs::read_symlink(dir() / link).string(), LinkText(names));
   }
   if (!c.target.empty()) {
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / c.target)));
-    EXPECT_EQ(ReadBytes(dir_ / c.target), c.after);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir() / c.target)));
+    EXPECT_EQ(ReadBytes(dir() / c.target), c.after);
   }
   // No temporary file left beside the link or beside its target.
   std::set<std::string> expected = entriesBefore;
   if (!c.target.empty()) expected.insert(c.target);
-  EXPECT_EQ(Entries(dir_), expected);
+  EXPECT_EQ(Entries(dir()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SaveLinkTest, ::testing::ValuesIn(kLinkCases),

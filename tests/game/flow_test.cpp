@@ -186,7 +186,7 @@ TEST_F(FlowTest, SaveThatCannotBeWrittenEndsTheGameWithStatusOne) {
 }
 
 TEST_F(FlowTest, GameGoesOnWithoutAMissingBallImage) {
-  const std::filesystem::path assets = dir_ / "assets";
+  const std::filesystem::path assets = dir() / "assets";
   std::filesystem::copy(std::filesystem::canonical(std::filesystem::canonical("/proc/self/exe").parent_path() / "assets"), assets,
                         std::filesystem::copy_options::recursive);
   std::filesystem::remove(assets / "Images" / "ball.png");

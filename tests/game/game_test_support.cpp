@@ -1,8 +1,5 @@
 #include "game_test_support.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -79,21 +76,9 @@ Script ChooseStage(int stage, std::function<InputStep(int frame)> placement) {
   return script;
 }
 
-void GameTest::SetUp() {
-  static std::atomic<int> counter{0};
-  previous_ = std::filesystem::current_path();
-  dir_ = std::filesystem::temp_directory_path() /
-         ("luminosk-game-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
-  std::filesystem::current_path(dir_);
-}
+void GameTest::SetUp() { folder_.Enter(); }
 
-void GameTest::TearDown() {
-  std::filesystem::current_path(previous_);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
+void GameTest::TearDown() { folder_.Leave(); }
 
 int GameTest::RunGame(Script script) {
   gamelib::headless::Begin(std::move(script));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "gamelib/gamelib.h"
 #include "gamelib/headless.h"
 
@@ -104,12 +105,13 @@ class GameTest : public ::testing::Test {
   void WriteSave(const std::vector<unsigned char>& bytes) const;
   std::vector<unsigned char> ReadSave() const;  // empty when there is none
   bool SaveExists() const;
-  std::filesystem::path SavePath() const { return dir_ / "Savedata.dat"; }
+  std::filesystem::path SavePath() const { return dir() / "Savedata.dat"; }
 
-  std::filesystem::path dir_;
+  // The test's working folder.
+  const std::filesystem::path& dir() const { return folder_.Path(); }
 
  private:
-  std::filesystem::path previous_;
+  TempFolder folder_{"luminosk-game"};
 };
 
 // --- Reading the record ------------------------------------------------------

@@ -4,24 +4,24 @@
 
 #include <vector>
 
+#include "common/allocation_counter.h"
+#include "common/temp_folder.h"
 #include "gamelib/gamelib.h"
 #include "gamelib/headless.h"
 #include "png_writer.h"
-#include "temp_folder.h"
-#include "../common/allocation_counter.h"
 
 namespace gamelib {
 namespace {
 
 TEST(AllocationTest, SteadyFrameAllocatesNothing) {
-  testing::TempFolder assets;
+  TempFolder assets;
   std::vector<std::uint32_t> cell(28 * 28, 0xFF405060);
   for (int i = 0; i < 28; ++i) cell[i * 28 + i] = 0x00000000;  // some transparency: the blend path
   assets.Write("Images/cell.png", testing::EncodeArgb(28, 28, cell));
   assets.Write("Images/black0083.png",
                testing::EncodeArgb(660, 500, std::vector<std::uint32_t>(660 * 500, 0xFF101830)));
   headless::Script script;
-  script.assetRoot = assets.path();
+  script.assetRoot = assets.Path().string();
   script.recordDraws = false;
   script.steps = {{0, 100, 100, kMouseLeft, {{key::kEnter, 1}}}};
   headless::Begin(script);

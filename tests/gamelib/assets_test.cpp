@@ -5,19 +5,16 @@
 #include <filesystem>
 #include <string>
 
+#include "common/temp_folder.h"
 #include "gamelib/common/common.h"
-#include "temp_folder.h"
 
 namespace gamelib::common {
 namespace {
 
-using gamelib::testing::TempFolder;
-
 class AssetPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.path().empty());
-    root_ = folder_.path() + "/assets";
+    root_ = (folder_.Path() / "assets").string();
     folder_.Write("assets/Sounds/piano03.mp3", {1});
     folder_.Write("assets/Images/tile.png", {1});
     folder_.Write("assets/Images/Deep/Er/ball.png", {1});

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "gamelib/gamelib.h"
 #include "png_writer.h"
-#include "temp_folder.h"
 
 namespace gamelib {
 namespace {
@@ -16,26 +16,25 @@ namespace {
 using headless::DrawCall;
 using headless::InputStep;
 using headless::Script;
-using testing::TempFolder;
-
 constexpr std::uint32_t kTilePixel = 0xFF336699;
+// The first bytes of an MP3 file: an ID3 tag header.
+const std::vector<unsigned char> kMp3Start = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
 
 class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(assets_.path().empty());
     assets_.Write("Images/tile.png", testing::EncodeArgb(2, 2, std::vector<std::uint32_t>(4, kTilePixel)));
     assets_.Write("Images/broken.png", {0x89, 'P', 'N', 'G'});
-    assets_.Write("Sounds/system46.mp3", testing::kMp3Start);
+    assets_.Write("Sounds/system46.mp3", kMp3Start);
     assets_.Write("Sounds/framesync.mp3", {0xFF, 0xFB, 0x90, 0x64});
-    assets_.Write("Sounds/piano03.mp3", testing::kMp3Start);
+    assets_.Write("Sounds/piano03.mp3", kMp3Start);
     assets_.Write("Sounds/noise.mp3", {'R', 'I', 'F', 'F'});
   }
   void TearDown() override { headless::Begin({}); }
 
   Script BaseScript() const {
     Script script;
-    script.assetRoot = assets_.path();
+    script.assetRoot = assets_.Path().string();
     return script;
   }
 

@@ -4,7 +4,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "gamelib/common/common.h"
 #include "gamelib/gamelib.h"
 #include "gamelib/window/audio.h"
+#include "../common/temp_folder.h"
 
 namespace gamelib::window {
 namespace {
@@ -24,7 +24,6 @@ class AudioTest : public testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    root_ = fs::temp_directory_path() / ("audio_test_" + std::to_string(getpid()));
     fs::create_directories(root_ / "Sounds");
     // Two real MP3 effects of the game, under names of our own.
     int copied = 0;
@@ -40,11 +39,11 @@ class AudioTest : public testing::Test {
   void TearDown() override {
     CloseAudio();
     common::SetAssetRoot("");
-    fs::remove_all(root_);
     unsetenv("SDL_AUDIODRIVER");
   }
 
-  fs::path root_;
+  TempFolder folder_{"audio_test"};
+  const fs::path root_ = folder_.Path();
   bool haveSounds_ = false;
 };
 

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "../common/temp_folder.h"
+
 namespace gamelib::window {
 namespace {
 
@@ -21,17 +23,12 @@ using Result = InstanceLock::Result;
 
 class InstanceLockTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("instance_lock_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A name of this test process's own, so parallel tests and a running game
   // never meet on the same socket.
   std::string Name() const { return "luminosk-test-" + std::to_string(getpid()); }
 
-  fs::path dir_;
+  TempFolder folder_{"instance_lock"};
+  const fs::path dir_ = folder_.Path();
 };
 
 // Where the guard lives: the runtime folder, or "" for the socket.
