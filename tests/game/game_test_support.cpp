@@ -9,6 +9,18 @@
 
 namespace game_test {
 
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
 Point LabelPoint(int stage) {
   const int column = (stage - 1) % 5;
   const int row = (stage - 1) / 5;
@@ -85,16 +97,9 @@ int GameTest::RunGame(Script script) {
   return WinMain();
 }
 
-void GameTest::WriteSave(const std::vector<unsigned char>& bytes) const {
-  std::ofstream out(SavePath(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good());
-}
+void GameTest::WriteSave(const std::vector<unsigned char>& bytes) const { WriteBytes(SavePath(), bytes); }
 
-std::vector<unsigned char> GameTest::ReadSave() const {
-  std::ifstream in(SavePath(), std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::vector<unsigned char> GameTest::ReadSave() const { return ReadBytes(SavePath()); }
 
 bool GameTest::SaveExists() const { return std::filesystem::exists(SavePath()); }
 

@@ -65,6 +65,11 @@ inline constexpr Point kContinuePoint{320, 228};
 inline constexpr Point kBackPoint{320, 278};
 inline constexpr Point kNowhere{620, 470};  // over no area of any screen
 
+// A whole file's bytes; empty when there is none.
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& path);
+// Writes `bytes` as the whole file, making its folders.
+void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+
 // A mirror the player places: code 4 from the first stock, 5 from the second.
 struct Mirror {
   int x;
