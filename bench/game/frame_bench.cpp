@@ -19,7 +19,6 @@
 
 #include "alloc_counter.h"
 #include "gamelib/common/common.h"
-#include "common/stage_solutions.h"
 #include "common/temp_folder.h"
 #include "game/game_test_support.h"
 #include "win_main.h"
@@ -47,22 +46,13 @@ struct Label {
 // The frames a screen's goals apply to.
 bool Steady(const Label& label) { return label.screen != Screen::kNone && !label.change && !label.first; }
 
-std::vector<Mirror> Solution() {
-  std::vector<Mirror> mirrors;
-  for (const PlacedMirror& m : kStageSolutions.at(kStage - 1).mirrors) {
-    if (m.code == 0) break;
-    mirrors.push_back(Mirror{m.x, m.y, m.code});
-  }
-  return mirrors;
-}
-
 bool EndsStage(const std::string& sound) { return sound == kClearSound || sound == kFailSound; }
 
 // The player goes by what it hears, as in the whole-game test: the select
 // sound opens the stage, the clear or fail sound the result screen.
 Script RoundScript() {
   Script script;
-  script.input = [mirrors = Solution()](int presents) {
+  script.input = [mirrors = SolutionOf(kStage)](int presents) {
     alloc_counter::Pause pause;
     const SoundCall* last = LastSound(GetRecord());
     if (last == nullptr) return presents < kRestFrames ? Hover(kNowhere) : Hold(LabelPoint(kStage));

@@ -70,8 +70,7 @@ TEST_F(BallRunTest, BallCrossingAnEmptyRowTakes21CellSteps) {
 }
 
 TEST_F(BallRunTest, BallSoundsOnceInTheFrameThatDrawsItOnItsTarget) {
-  const std::vector<Mirror> solution = {{3, 1, 4}, {8, 1, 4}, {1, 4, 5}, {1, 7, 5}};
-  Play(1, solution);
+  Play(1, SolutionOf(1));
   const std::vector<int> sounds = SoundPresents(record(), kTargetSound);
   ASSERT_EQ(sounds.size(), 2u);
   // Route 1 reaches (8, 11) first, route 2 (20, 4) later.

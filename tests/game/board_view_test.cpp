@@ -136,7 +136,7 @@ std::string Layers(const std::vector<DrawCall>& frame) {
 }
 
 TEST_F(BoardViewTest, EachScreenDrawsTheLayersInItsOwnOrder) {
-  const std::vector<Mirror> solution = {{3, 1, 4}, {8, 1, 4}, {1, 4, 5}, {1, 7, 5}};
+  const std::vector<Mirror> solution = SolutionOf(1);
   Script script = ChooseStage(1, [solution](int frame) {
     if (frame == 40) return Hover(CellPoint(9, 9));
     return PlacementInput(solution, frame);

@@ -8,7 +8,7 @@ namespace {
 
 using gamelib::headless::GetRecord;
 
-const std::vector<Mirror> kStage1Solution = {{3, 1, 4}, {8, 1, 4}, {1, 4, 5}, {1, 7, 5}};
+const std::vector<Mirror> kStage1Solution = SolutionOf(1);
 
 std::vector<std::string> ExpectedStartUp() {
   std::vector<std::string> calls = {

@@ -339,7 +339,7 @@ TEST_F(PlacementTest, PointerTakesEachMirrorBackIntoItsOwnStock) {
 }
 
 TEST_F(PlacementTest, EnterWithTheCompletingPressIsJudgedOnTheBoardBeforeIt) {
-  const std::vector<Mirror> solution = {{3, 1, 4}, {8, 1, 4}, {1, 4, 5}, {1, 7, 5}};
+  const std::vector<Mirror> solution = SolutionOf(1);
   Frames frames;
   for (int frame = 1; frame <= 37; ++frame) frames.push_back(PlacementInput(solution, frame));
   frames.push_back(Hold(CellPoint(1, 7), {{key::kEnter, 1}}));  // frame 38 places the last mirror

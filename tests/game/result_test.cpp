@@ -13,7 +13,7 @@ namespace {
 using gamelib::headless::GetRecord;
 namespace key = gamelib::key;
 
-const std::vector<Mirror> kStage1Solution = {{3, 1, 4}, {8, 1, 4}, {1, 4, 5}, {1, 7, 5}};
+const std::vector<Mirror> kStage1Solution = SolutionOf(1);
 
 // Plays stage 1 (solved or not), then gives the result screen's frame k
 // (from 1) the input result(k). Closes the window `closeAfter` result frames in.

@@ -140,7 +140,7 @@ TEST_F(GameTest, StageSelectReadsNoKeys) {
 }
 
 TEST_F(GameTest, StageUnlockedByAClearIsWhiteWhenBackOnStageSelect) {
-  const std::vector<Mirror> solution = {{3, 1, 4}, {8, 1, 4}, {1, 4, 5}, {1, 7, 5}};
+  const std::vector<Mirror> solution = SolutionOf(1);
   Script script = ChooseStage(1, [solution](int frame) { return PlacementInput(solution, frame); });
   script.input = [inner = script.input](int presents) {
     const SoundCall* last = LastSound(GetRecord());
