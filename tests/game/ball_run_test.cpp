@@ -1,6 +1,7 @@
 // The run of the balls and the 24 frames after it.
 #include <set>
 
+#include "board_view.h"
 #include "game_test_support.h"
 
 namespace game_test {
@@ -54,15 +55,16 @@ TEST_F(BallRunTest, BallCrossingAnEmptyRowTakes21CellSteps) {
   // The first frame already shows each ball 7 pixels past its launcher.
   const std::vector<DrawCall> first = Balls(facts.runStart);
   ASSERT_EQ(first.size(), 2u);
-  EXPECT_EQ(first[0].x, 26 + 28 * 3);
-  EXPECT_EQ(first[0].y, 52 + 7);
-  EXPECT_EQ(first[1].x, 33);
-  EXPECT_EQ(first[1].y, 52 + 28 * 7);
+  EXPECT_EQ(first[0].x, CellPixelX(3));
+  EXPECT_EQ(first[0].y, CellPixelY(0) + 7);
+  EXPECT_EQ(first[1].x, CellPixelX(0) + 7);
+  EXPECT_EQ(first[1].y, CellPixelY(7));
 
   // Cell step s draws its frames at runStart + 5(s - 1) + f - 1, f = 1..4.
   const auto frameOf = [&](int step, int f) { return facts.runStart + 5 * (step - 1) + f - 1; };
-  EXPECT_TRUE(HasDraw(FrameDraws(record(), frameOf(20, 4)), kBall, 586, 248));
-  EXPECT_TRUE(HasDraw(FrameDraws(record(), frameOf(11, 4)), kBall, 110, 360));  // route 1 on the bottom row
+  EXPECT_TRUE(HasDraw(FrameDraws(record(), frameOf(20, 4)), kBall, CellPixelX(20), CellPixelY(7)));
+  // Route 1 on the bottom row.
+  EXPECT_TRUE(HasDraw(FrameDraws(record(), frameOf(11, 4)), kBall, CellPixelX(3), CellPixelY(11)));
   EXPECT_TRUE(Balls(frameOf(12, 1)).size() == 1u);  // route 1's ball has left
   EXPECT_TRUE(Balls(frameOf(21, 1)).empty());
   // No ball sounds at a cell that is not its own target.
@@ -74,8 +76,8 @@ TEST_F(BallRunTest, BallSoundsOnceInTheFrameThatDrawsItOnItsTarget) {
   const std::vector<int> sounds = SoundPresents(record(), kTargetSound);
   ASSERT_EQ(sounds.size(), 2u);
   // Route 1 reaches (8, 11) first, route 2 (20, 4) later.
-  EXPECT_TRUE(HasDraw(FrameDraws(record(), sounds[0]), kBall, 26 + 28 * 8, 360));
-  EXPECT_TRUE(HasDraw(FrameDraws(record(), sounds[1]), kBall, 586, 52 + 28 * 4));
+  EXPECT_TRUE(HasDraw(FrameDraws(record(), sounds[0]), kBall, CellPixelX(8), CellPixelY(11)));
+  EXPECT_TRUE(HasDraw(FrameDraws(record(), sounds[1]), kBall, CellPixelX(20), CellPixelY(4)));
   EXPECT_EQ(SoundPresents(record(), kClearSound).size(), 1u);
 }
 
@@ -92,7 +94,7 @@ TEST_F(BallRunTest, WallTakesTheBallOffTheBoard) {
   }
   const int step25Frame4 = facts.runStart + 5 * 24 + 3;
   EXPECT_EQ(lastBallFrame, step25Frame4);
-  EXPECT_TRUE(HasDraw(FrameDraws(record(), step25Frame4), kBall, 26 + 28 * 19, 52 + 28 * 7));
+  EXPECT_TRUE(HasDraw(FrameDraws(record(), step25Frame4), kBall, CellPixelX(19), CellPixelY(7)));
   EXPECT_TRUE(SoundPresents(record(), kTargetSound).empty());
 }
 

@@ -26,10 +26,8 @@ bool IsBorderCell(int x, int y) { return x == 0 || x == 20 || y == 0 || y == 11;
 std::map<std::pair<int, int>, int> BorderWalls(const std::vector<DrawCall>& frame) {
   std::map<std::pair<int, int>, int> walls;
   for (const DrawCall& draw : frame) {
-    if (draw.name != kWall || (draw.x - 26) % 28 != 0 || (draw.y - 52) % 28 != 0) continue;
-    const int x = (draw.x - 26) / 28;
-    const int y = (draw.y - 52) / 28;
-    if (IsBorderCell(x, y)) ++walls[{x, y}];
+    const auto cell = CellAt(draw.x, draw.y);
+    if (draw.name == kWall && cell && IsBorderCell(cell->first, cell->second)) ++walls[*cell];
   }
   return walls;
 }
@@ -121,7 +119,8 @@ char LayerOf(const DrawCall& draw) {
   if (draw.name.find("_stock") != std::string::npos) return '7';
   if (draw.name.rfind("×", 0) == 0) return '8';
   if (draw.name.rfind("STAGE ", 0) == 0) return '9';
-  if (draw.name == kWall && IsBorderCell((draw.x - 26) / 28, (draw.y - 52) / 28)) return '3';
+  const auto cell = CellAt(draw.x, draw.y);
+  if (draw.name == kWall && cell && IsBorderCell(cell->first, cell->second)) return '3';
   return '4';
 }
 

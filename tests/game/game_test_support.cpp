@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "board_view.h"
 #include "common/stage_solutions.h"
 #include "win_main.h"
 
@@ -27,7 +28,7 @@ Point LabelPoint(int stage) {
   return Point{90 + 100 * column + 27, 150 + 50 * row + 7};
 }
 
-Point CellPoint(int x, int y) { return Point{26 + 28 * x + 14, 52 + 28 * y + 14}; }
+Point CellPoint(int x, int y) { return Point{CellPixelX(x) + kCellPixels / 2, CellPixelY(y) + kCellPixels / 2}; }
 
 InputStep Hold(Point at, std::vector<std::pair<int, int>> keys) {
   InputStep step;
@@ -160,14 +161,23 @@ int StageTextOf(const std::vector<DrawCall>& draws) {
   return 0;
 }
 
+std::optional<std::pair<int, int>> CellAt(int pixelX, int pixelY) {
+  const int dx = pixelX - CellPixelX(0);
+  const int dy = pixelY - CellPixelY(0);
+  if (dx < 0 || dy < 0 || dx % kCellPixels != 0 || dy % kCellPixels != 0) return std::nullopt;
+  const int x = dx / kCellPixels;
+  const int y = dy / kCellPixels;
+  if (x > kBorderRight || y > kBorderBottom) return std::nullopt;
+  return std::make_pair(x, y);
+}
+
 std::vector<std::pair<int, int>> FieldCellsDrawn(const std::vector<DrawCall>& draws, const std::string& image) {
   std::vector<std::pair<int, int>> cells;
   for (const DrawCall& draw : draws) {
     if (draw.name != image || draw.level != 255) continue;
-    const int x = (draw.x - 26) / 28;
-    const int y = (draw.y - 52) / 28;
-    if ((draw.x - 26) % 28 == 0 && (draw.y - 52) % 28 == 0 && x >= 1 && x <= 19 && y >= 1 && y <= 10) {
-      cells.emplace_back(x, y);
+    const auto cell = CellAt(draw.x, draw.y);
+    if (cell && cell->first >= 1 && cell->first < kBorderRight && cell->second >= 1 && cell->second < kBorderBottom) {
+      cells.push_back(*cell);
     }
   }
   return cells;

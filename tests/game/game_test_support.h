@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -131,6 +132,9 @@ const SoundCall* LastSound(const Record& record, bool ignoreTargetSound = true);
 int FirstFrameDrawing(const Record& record, const std::string& name, int fromPresent = 0);
 // "STAGE n" as layer 9 draws it; 0 when the frame has none.
 int StageTextOf(const std::vector<DrawCall>& draws);
+// The board cell (x, y), border ring included, whose top-left corner is at
+// the pixel, as the board view draws a cell's image; none for any other pixel.
+std::optional<std::pair<int, int>> CellAt(int pixelX, int pixelY);
 // The cells (x, y) at which the frame draws `image` on the field.
 std::vector<std::pair<int, int>> FieldCellsDrawn(const std::vector<DrawCall>& draws, const std::string& image);
 

@@ -1,4 +1,5 @@
 // The placement screen: presses, tools, stocks, keys and their countdowns.
+#include "board_view.h"
 #include "game_test_support.h"
 
 namespace game_test {
@@ -188,8 +189,8 @@ TEST_P(FieldAreaTest, FieldPressAreaIsInsideThePointerCellRange) {
   } else {
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->name, kSlash1);
-    EXPECT_EQ(cursor->x, 26 + 28 * c.cursorCell.first);
-    EXPECT_EQ(cursor->y, 52 + 28 * c.cursorCell.second);
+    EXPECT_EQ(cursor->x, CellPixelX(c.cursorCell.first));
+    EXPECT_EQ(cursor->y, CellPixelY(c.cursorCell.second));
   }
   const std::vector<DrawCall> after = PlacementFrame(3);
   if (c.placed.first == 0) {

@@ -100,7 +100,8 @@ def main(argv):
     text("× 0", 230, 438, (0, 0, 0))
     # A ball in flight, and the cursor and a tool half-transparent.
     draw("ball", *cell(8, 3))
-    draw("ball", 26 + 28 * 11 + 14, 52 + 28 * 4)
+    x, y = cell(11, 4)
+    draw("ball", x + 14, y)
     draw("cursor_on", *cell(17, 2), level=128)
     draw("slash2", *cell(4, 9), level=128)
     if result:
