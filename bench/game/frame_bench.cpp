@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
-#include "gamelib/common/common.h"
+#include "common/alloc_counter.h"
 #include "common/temp_folder.h"
+#include "gamelib/common/common.h"
 #include "game/game_test_support.h"
 #include "win_main.h"
 

@@ -1,6 +1,7 @@
 // Once a screen runs, a frame of the game and its drawing allocates nothing:
-// every operator new of this program is counted between two presents.
-#include "common/allocation_counter.h"
+// every allocation of this program, the libraries' own included, is counted
+// between two presents.
+#include "common/alloc_counter.h"
 #include "game_test_support.h"
 
 namespace game_test {
@@ -18,21 +19,24 @@ TEST_F(GameTest, SteadyFramesOfStageSelectAndPlacementAllocateNothing) {
     if (frame == 5) return Hold(CellPoint(5, 5));  // places a mirror
     return Hover(CellPoint(7 + frame % 5, 4));    // the cursor moves about
   };
-  std::vector<long> atPresent;
-  atPresent.reserve(1000);  // the count itself must not allocate
-  script.onPresent = [&atPresent](int, const std::uint32_t*) { atPresent.push_back(allocation_counter::Allocations()); };
+  std::vector<long> made;
+  made.reserve(1000);  // the count itself must not allocate
+  script.onPresent = [&made](int, const std::uint32_t*) { made.push_back(alloc_counter::TakeCount()); };
   script.closeAtMessage = kSelectFrames + 41;
-  ASSERT_EQ(RunGame(script), 0);
+  alloc_counter::Enable(true);
+  const int status = RunGame(script);
+  alloc_counter::Enable(false);
+  ASSERT_EQ(status, 0);
 
-  ASSERT_GE(atPresent.size(), static_cast<std::size_t>(kSelectFrames + 40));
-  // atPresent[i] is the count at present i + 1. Frame k of stage select runs
-  // between presents k and k + 1; the first frames open the font and the
-  // frame that chooses the stage plays a sound, which the record keeps.
-  for (int present = 3; present < kSelectFrames; ++present) {
-    EXPECT_EQ(atPresent[present] - atPresent[present - 1], 0) << "stage select frame " << present;
+  ASSERT_GE(made.size(), static_cast<std::size_t>(kSelectFrames + 40));
+  // made[k] is what was allocated between presents k and k + 1: frame k of
+  // stage select. The first frames open the font and the frame that chooses
+  // the stage plays a sound, which the record keeps.
+  for (int frame = 3; frame < kSelectFrames; ++frame) {
+    EXPECT_EQ(made[frame], 0) << "stage select frame " << frame;
   }
-  for (int present = kSelectFrames + 2; present < kSelectFrames + 40; ++present) {
-    EXPECT_EQ(atPresent[present] - atPresent[present - 1], 0) << "placement frame " << present - kSelectFrames;
+  for (int frame = kSelectFrames + 2; frame < kSelectFrames + 40; ++frame) {
+    EXPECT_EQ(made[frame], 0) << "placement frame " << frame - kSelectFrames;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/allocation_counter.h"
+#include "common/alloc_counter.h"
 #include "common/temp_folder.h"
 #include "gamelib/gamelib.h"
 #include "gamelib/headless.h"
@@ -34,7 +34,7 @@ TEST(AllocationTest, SteadyFrameAllocatesNothing) {
   const auto frame = [&](int stage) {
     if (HandleMessages() != 0 || ClearDrawTarget() != 0) return false;
     DrawImage(-20, -20, background, true);
-    for (int i = 0; i < 20; ++i) DrawImage(26 + 28 * i, 52, image, true);
+    for (int i = 0; i < 20; ++i) DrawImage(28 * i, 52, image, true);  // a row of cells
     SetBlendMode(BlendMode::kAlpha, 128);
     DrawImage(100, 100, image, true);
     SetBlendMode(BlendMode::kNone, 0);
@@ -47,9 +47,12 @@ TEST(AllocationTest, SteadyFrameAllocatesNothing) {
     return PresentFrame() == 0;
   };
   ASSERT_TRUE(frame(1));  // the first frame may fill caches
-  const long before = allocation_counter::Allocations();
-  for (int stage = 1; stage <= 20; ++stage) ASSERT_TRUE(frame(stage));
-  EXPECT_EQ(allocation_counter::Allocations() - before, 0);
+  alloc_counter::Enable(true);
+  bool framesRan = true;
+  for (int stage = 1; stage <= 20; ++stage) framesRan = framesRan && frame(stage);
+  alloc_counter::Enable(false);
+  ASSERT_TRUE(framesRan);
+  EXPECT_EQ(alloc_counter::TakeCount(), 0);
   EndLibrary();
 }
 

@@ -2,6 +2,9 @@
 // the call stacks of the first few so that a stray one can be found. The
 // counting replaces malloc and its kin for the whole program (operator new
 // ends in malloc too), so the libraries' own allocations count as well.
+// Under AddressSanitizer, whose allocator the program must keep, it counts
+// through the sanitizer's allocation hook instead: the same calls, counted
+// from inside the sanitizer's malloc.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,19 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ALLOC_COUNTER_SANITIZER_HOOK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOC_COUNTER_SANITIZER_HOOK 1
+#endif
+#endif
+
+#if defined(ALLOC_COUNTER_SANITIZER_HOOK)
+// The sanitizer runtime's hook, declared here: GCC ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                         void (*freeHook)(const volatile void*));
+#else
 // glibc's own allocator under its exported second names: the replacements
 // below count and then hand over to it.
 extern "C" {
@@ -18,6 +31,7 @@ void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* pointer, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 }
+#endif
 
 namespace alloc_counter {
 namespace {
@@ -145,6 +159,22 @@ std::vector<std::string> Describe(const Stack& stack) {
 
 using alloc_counter::Note;
 
+#if defined(ALLOC_COUNTER_SANITIZER_HOOK)
+
+namespace {
+
+// The sanitizer's malloc, calloc, realloc and operator new all call the
+// first hook once per allocation; frees are not counted.
+void CountAllocation(const volatile void*, std::size_t) { Note(); }
+void IgnoreFree(const volatile void*) {}
+
+// Installed while the program's static objects are made, before main.
+[[maybe_unused]] const int hookInstalled = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+
+}  // namespace
+
+#else
+
 extern "C" {
 
 void* malloc(std::size_t size) {
@@ -188,3 +218,5 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
 void* valloc(std::size_t size) { return memalign(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), size); }
 
 }  // extern "C"
+
+#endif
