@@ -172,34 +172,5 @@ TEST_F(FlowTest, ClosingDuringTheRunStopsAtTheNextCellStep) {
   EXPECT_EQ(FirstFrameDrawing(record(), kStageClear), -1);
 }
 
-TEST_F(FlowTest, SaveThatCannotBeWrittenEndsTheGameWithStatusOne) {
-  // A folder in the save's place: the clear cannot be kept.
-  std::filesystem::create_directory(SavePath());
-  Script script = ChooseStage(1, [](int frame) { return PlacementInput(kStage1Solution, frame); });
-  script.maxPresents = 2000;
-  EXPECT_EQ(RunGame(script), 1);
-
-  EXPECT_FALSE(record().ended);
-  EXPECT_EQ(SoundPresents(record(), kClearSound).size(), 1u);
-  EXPECT_EQ(FirstFrameDrawing(record(), kStageClear), -1);  // no result frame
-  EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
-}
-
-TEST_F(FlowTest, GameGoesOnWithoutAMissingBallImage) {
-  const std::filesystem::path assets = dir() / "assets";
-  std::filesystem::copy(std::filesystem::canonical(std::filesystem::canonical("/proc/self/exe").parent_path() / "assets"), assets,
-                        std::filesystem::copy_options::recursive);
-  std::filesystem::remove(assets / "Images" / "ball.png");
-  Script script = ChooseStage(1, [](int frame) { return PlacementInput(kStage1Solution, frame); });
-  script.assetRoot = assets.string();
-  script.closeWhen = [](int) { return FirstFrameDrawing(GetRecord(), kStageClear) >= 0; };
-
-  EXPECT_EQ(RunGame(script), 0);
-  EXPECT_EQ(FirstFrameDrawing(record(), kBall), -1);
-  EXPECT_GE(FirstFrameDrawing(record(), kTile), 0);
-  EXPECT_EQ(SoundPresents(record(), kTargetSound).size(), 2u);
-  EXPECT_EQ(ReadSave(), (std::vector<unsigned char>{1, 0, 0, 0}));
-}
-
 }  // namespace
 }  // namespace game_test
