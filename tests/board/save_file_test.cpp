@@ -235,7 +235,8 @@ TEST_F(SaveFile, TemporaryFileLeftByAKilledSaveIsOverwritten) {
   EXPECT_FALSE(Exists(kTemporaryName));
 }
 
-// The save is written through a link into the file it names; the link stays.
+// The save is read and written through a link in the file it names; the link
+// stays.
 TEST_F(SaveFile, SaveThroughASymbolicLinkWritesItsTarget) {
   const fs::path elsewhere = folder_ / "elsewhere";
   const struct {
@@ -258,6 +259,7 @@ TEST_F(SaveFile, SaveThroughASymbolicLinkWritesItsTarget) {
     if (c.targetExists) WriteFile(c.target, {0x02, 0x00, 0x00, 0x00}, 0640);
     for (const auto& [link, named] : c.links) fs::create_symlink(named, link);
 
+    EXPECT_EQ(LoadBestStage(), c.targetExists ? 2 : 0);
     EXPECT_EQ(SaveBestStage(3), 0);
     EXPECT_EQ(ReadFile(c.target), (Bytes{0x03, 0x00, 0x00, 0x00}));
     EXPECT_EQ(ModeOf(c.target), c.targetExists ? 0640u : 0644u);
@@ -291,7 +293,7 @@ TEST_F(SaveFile, SaveOntoAFolderFails) {
   EXPECT_FALSE(Exists(kTemporaryName));
 }
 
-TEST_F(SaveFile, SaveThroughABrokenLinkFails) {
+TEST_F(SaveFile, BrokenLinkReadsAsZeroAndCannotBeSaved) {
   const struct {
     const char* name;
     const char* named;
@@ -304,6 +306,7 @@ TEST_F(SaveFile, SaveThroughABrokenLinkFails) {
     SCOPED_TRACE(c.name);
     fs::remove(kSaveFileName);
     fs::create_symlink(c.named, kSaveFileName);
+    EXPECT_EQ(LoadBestStage(), 0);
     EXPECT_EQ(SaveBestStage(1), c.error);
     EXPECT_EQ(fs::read_symlink(kSaveFileName), c.named);
     EXPECT_FALSE(Exists(kTemporaryName));
