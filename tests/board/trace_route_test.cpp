@@ -29,14 +29,16 @@ struct TraceCase {
   std::int32_t expected;
 };
 
-// Boards built from a few cells; the rest of the field is empty.
+// Boards built from a few cells; the rest of the field is empty. Each case
+// is traced with the player's mirrors and again with fixed ones in their
+// place (FixedAndPlacedMirrorsTraceAlike below).
 const TraceCase kTraceCases[] = {
-    // The worked example: down from (3, 0), right at (3, 5), down at (8, 5).
-    {"worked example reaches", {{3, 5, 4}, {8, 5, 4}}, {3, 0}, {8, 11}, 1},
-    {"worked example, wrong orientation", {{3, 5, 5}}, {3, 0}, {8, 11}, 0},
-    {"worked example, no mirror", {}, {3, 0}, {8, 11}, 0},
-    {"worked example, fixed mirrors", {{3, 5, 2}, {8, 5, 2}}, {3, 0}, {8, 11}, 1},
-    {"worked example, one fixed one placed", {{3, 5, 2}, {8, 5, 4}}, {3, 0}, {8, 11}, 1},
+    // Stage 1's first route turned twice: down from (3, 0), right at (3, 5),
+    // down at (8, 5) onto its target (8, 11).
+    {"two turns reach", {{3, 5, 4}, {8, 5, 4}}, {3, 0}, {8, 11}, 1},
+    {"two turns, wrong orientation", {{3, 5, 5}}, {3, 0}, {8, 11}, 0},
+    {"two turns, no mirror", {}, {3, 0}, {8, 11}, 0},
+    {"two turns, one fixed one placed", {{3, 5, 2}, {8, 5, 4}}, {3, 0}, {8, 11}, 1},
     // Start directions: straight across from each side, and the first move
     // lands next to the launcher, which a target there catches.
     {"left side starts right", {}, {0, 4}, {20, 4}, 1},
