@@ -57,61 +57,23 @@ std::pair<Choice, int> ChoiceMade(const Record& record) {
   return {Choice::kNone, 0};
 }
 
-struct AreaCase {
+// What the player gives in every result frame: the pointer and its buttons,
+// and keys held from the first frame on.
+struct InputCase {
   const char* name;
-  Point at;
-  int buttons;
-  Choice choice;
-  GAME_TEST_PRINTS_AS_NAME(AreaCase)
-};
-
-class ResultAreaTest : public GameTest, public ::testing::WithParamInterface<AreaCase> {};
-
-TEST_P(ResultAreaTest, ClickAreasReactInTheFirstFrame) {
-  const AreaCase& c = GetParam();
-  InputStep held = Hold(c.at);
-  held.buttons = c.buttons;
-  ASSERT_EQ(RunGame(PlayStage1ThenResult({}, [held](int) { return held; })), 0);
-  const std::pair<Choice, int> made = ChoiceMade(record());
-  EXPECT_EQ(made.first, c.choice);
-  if (c.choice != Choice::kNone) {
-    EXPECT_EQ(made.second, 1);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Edges, ResultAreaTest,
-    ::testing::Values(AreaCase{"ContinueTopLeft", {240, 215}, 1, Choice::kContinue},
-                      AreaCase{"ContinueTopRight", {400, 215}, 1, Choice::kContinue},
-                      AreaCase{"ContinueBottomLeft", {240, 242}, 1, Choice::kContinue},
-                      AreaCase{"ContinueBottomRight", {400, 242}, 1, Choice::kContinue},
-                      AreaCase{"LeftOfContinue", {239, 220}, 1, Choice::kNone},
-                      AreaCase{"RightOfContinue", {401, 220}, 1, Choice::kNone},
-                      AreaCase{"AboveContinue", {300, 214}, 1, Choice::kNone},
-                      AreaCase{"BelowContinue", {300, 243}, 1, Choice::kNone},
-                      AreaCase{"BackTopLeft", {240, 265}, 1, Choice::kBack},
-                      AreaCase{"BackBottomRight", {400, 292}, 1, Choice::kBack},
-                      AreaCase{"AboveBack", {300, 264}, 1, Choice::kNone},
-                      AreaCase{"BelowBack", {300, 293}, 1, Choice::kNone},
-                      AreaCase{"RightButtonOnContinue", {300, 228}, gamelib::kMouseRight, Choice::kNone},
-                      AreaCase{"MiddleButtonOnBack", {300, 278}, gamelib::kMouseMiddle, Choice::kNone}),
-    [](const ::testing::TestParamInfo<AreaCase>& info) { return info.param.name; });
-
-struct KeyCase {
-  const char* name;
-  std::vector<std::pair<int, int>> keys;
-  int lastFrameHeld;  // 0: held throughout
   Point pointer;
   int buttons;
+  std::vector<std::pair<int, int>> keys;
+  int lastFrameHeld;  // the keys' last frame; 0: held throughout
   Choice choice;
-  int frame;
-  GAME_TEST_PRINTS_AS_NAME(KeyCase)
+  int frame;  // the result frame (from 1) that makes the choice; 0 with none
+  GAME_TEST_PRINTS_AS_NAME(InputCase)
 };
 
-class ResultKeyTest : public GameTest, public ::testing::WithParamInterface<KeyCase> {};
+class ResultInputTest : public GameTest, public ::testing::WithParamInterface<InputCase> {};
 
-TEST_P(ResultKeyTest, KeysWaitForTheCountdownThatEnterStarted) {
-  const KeyCase& c = GetParam();
+TEST_P(ResultInputTest, ClicksActInTheFirstFrameAndKeysAfterTheCountdown) {
+  const InputCase& c = GetParam();
   ASSERT_EQ(RunGame(PlayStage1ThenResult({}, [c](int frame) {
               InputStep step = Hover(c.pointer, c.keys);
               step.buttons = c.buttons;
@@ -125,16 +87,34 @@ TEST_P(ResultKeyTest, KeysWaitForTheCountdownThatEnterStarted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Timing, ResultKeyTest,
-    ::testing::Values(KeyCase{"Enter", {{key::kEnter, 1}}, 0, kNowhere, 0, Choice::kContinue, 10},
-                      KeyCase{"Escape", {{key::kEscape, 1}}, 0, kNowhere, 0, Choice::kBack, 10},
-                      KeyCase{"EnterBeforeEscape", {{key::kEscape, 1}, {key::kEnter, 1}}, 0, kNowhere, 0,
-                              Choice::kContinue, 10},
-                      KeyCase{"EscapeReleasedInFrame9", {{key::kEscape, 1}}, 9, kNowhere, 0, Choice::kNone, 0},
-                      KeyCase{"EnterReadOfTwo", {{key::kEnter, 2}}, 0, kNowhere, 0, Choice::kNone, 0},
-                      KeyCase{"KeypadEnter", {{key::kKeypadEnter, 1}}, 0, kNowhere, 0, Choice::kNone, 0},
-                      KeyCase{"ClickWinsOverKey", {{key::kEnter, 1}}, 0, kBackPoint, 1, Choice::kBack, 1}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    Edges, ResultInputTest,
+    ::testing::Values(InputCase{"ContinueTopLeft", {240, 215}, 1, {}, 0, Choice::kContinue, 1},
+                      InputCase{"ContinueTopRight", {400, 215}, 1, {}, 0, Choice::kContinue, 1},
+                      InputCase{"ContinueBottomLeft", {240, 242}, 1, {}, 0, Choice::kContinue, 1},
+                      InputCase{"ContinueBottomRight", {400, 242}, 1, {}, 0, Choice::kContinue, 1},
+                      InputCase{"LeftOfContinue", {239, 220}, 1, {}, 0, Choice::kNone, 0},
+                      InputCase{"RightOfContinue", {401, 220}, 1, {}, 0, Choice::kNone, 0},
+                      InputCase{"AboveContinue", {300, 214}, 1, {}, 0, Choice::kNone, 0},
+                      InputCase{"BelowContinue", {300, 243}, 1, {}, 0, Choice::kNone, 0},
+                      InputCase{"BackTopLeft", {240, 265}, 1, {}, 0, Choice::kBack, 1},
+                      InputCase{"BackBottomRight", {400, 292}, 1, {}, 0, Choice::kBack, 1},
+                      InputCase{"AboveBack", {300, 264}, 1, {}, 0, Choice::kNone, 0},
+                      InputCase{"BelowBack", {300, 293}, 1, {}, 0, Choice::kNone, 0},
+                      InputCase{"RightButtonOnContinue", {300, 228}, gamelib::kMouseRight, {}, 0, Choice::kNone, 0},
+                      InputCase{"MiddleButtonOnBack", {300, 278}, gamelib::kMouseMiddle, {}, 0, Choice::kNone, 0}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Timing, ResultInputTest,
+    ::testing::Values(InputCase{"Enter", kNowhere, 0, {{key::kEnter, 1}}, 0, Choice::kContinue, 10},
+                      InputCase{"Escape", kNowhere, 0, {{key::kEscape, 1}}, 0, Choice::kBack, 10},
+                      InputCase{"EnterBeforeEscape", kNowhere, 0, {{key::kEscape, 1}, {key::kEnter, 1}}, 0,
+                                Choice::kContinue, 10},
+                      InputCase{"EscapeReleasedInFrame9", kNowhere, 0, {{key::kEscape, 1}}, 9, Choice::kNone, 0},
+                      InputCase{"EnterReadOfTwo", kNowhere, 0, {{key::kEnter, 2}}, 0, Choice::kNone, 0},
+                      InputCase{"KeypadEnter", kNowhere, 0, {{key::kKeypadEnter, 1}}, 0, Choice::kNone, 0},
+                      InputCase{"ClickWinsOverKey", kBackPoint, 1, {{key::kEnter, 1}}, 0, Choice::kBack, 1}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 
 TEST_F(GameTest, EnterHeldFromTheRunContinuesInTheTenthResultFrame) {
   Script script = ChooseStage(1, [](int frame) {
