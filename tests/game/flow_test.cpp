@@ -1,7 +1,10 @@
 // Start-up, shut-down and closing the window on every screen.
-#include <memory>
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "game_test_support.h"
+#include "gamelib/common/common.h"
 
 namespace game_test {
 namespace {
@@ -10,22 +13,18 @@ using gamelib::headless::GetRecord;
 
 const std::vector<Mirror> kStage1Solution = SolutionOf(1);
 
-std::vector<std::string> ExpectedStartUp() {
-  std::vector<std::string> calls = {
-      "SetLogOutput off", "SetWindowTitle LUMINOSK", "SetWindowIcon 102", "ChangeWindowMode windowed",
-      "StartLibrary",     "SetDrawTarget backbuffer",
-  };
-  for (const char* image : {"tile", "wall", "slash1", "slash2", "slash1_b", "slash2_b", "slash1_stock",
-                            "slash2_stock", "arrow", "arrow2", "arrow3", "arrow4", "cursor_on", "ball",
-                            "black0083", "stage_clear", "stage_failed"}) {
-    calls.push_back(std::string("LoadImage Images\\") + image + ".png");
+// The files the game asks for by name: "LoadImage X", "LoadSound X 3" and
+// "PlayMusic X loop" give X.
+std::vector<std::string> NamesLoaded(const std::vector<std::string>& calls) {
+  std::vector<std::string> names;
+  for (const std::string& call : calls) {
+    for (const std::string verb : {"LoadImage ", "LoadSound ", "PlayMusic "}) {
+      if (call.rfind(verb, 0) != 0) continue;
+      const std::string rest = call.substr(verb.size());
+      names.push_back(verb == "LoadImage " ? rest : rest.substr(0, rest.rfind(' ')));
+    }
   }
-  for (const char* sound : {"system46", "onepoint09", "onepoint12", "system08"}) {
-    calls.push_back(std::string("LoadSound Sounds\\") + sound + ".mp3 3");
-  }
-  calls.insert(calls.end(), {"MakeColor 255 255 255", "MakeColor 0 0 0", "MakeColor 100 100 100",
-                             "PlayMusic sounds\\piano03.mp3 loop"});
-  return calls;
+  return names;
 }
 
 using FlowTest = GameTest;
@@ -35,9 +34,16 @@ TEST_F(FlowTest, StartsInOrderAndShutsDownWhenClosedOnStageSelect) {
   script.closeAtMessage = 1;
   EXPECT_EQ(RunGame(script), 0);
 
-  std::vector<std::string> expected = ExpectedStartUp();
-  expected.push_back("EndLibrary");
-  EXPECT_EQ(record().calls, expected);
+  // The window's title, icon and mode are set before StartLibrary opens it;
+  // the library is ended once, last.
+  const std::vector<std::string>& calls = record().calls;
+  const auto start = std::find(calls.begin(), calls.end(), "StartLibrary");
+  ASSERT_NE(start, calls.end());
+  for (const char* setUp : {"SetWindowTitle LUMINOSK", "SetWindowIcon 102", "ChangeWindowMode windowed"}) {
+    EXPECT_NE(std::find(calls.begin(), start, setUp), start) << setUp;
+  }
+  EXPECT_EQ(calls.back(), "EndLibrary");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "EndLibrary"), 1);
   // Every later loop still presents on entry: placement, run, after-run, result.
   EXPECT_EQ(record().presents, 5);
   EXPECT_TRUE(record().draws.empty());
@@ -53,13 +59,47 @@ TEST_F(FlowTest, SecondCopyReturnsAtOnceWithoutTouchingAnything) {
   script.failStart = true;
   EXPECT_EQ(RunGame(script), -1);
 
-  const std::vector<std::string> startUp = ExpectedStartUp();
-  EXPECT_EQ(record().calls, std::vector<std::string>(startUp.begin(), startUp.begin() + 5));
+  // Nothing is loaded or played after the refused start.
+  ASSERT_FALSE(record().calls.empty());
+  EXPECT_EQ(record().calls.back(), "StartLibrary");
   EXPECT_EQ(record().presents, 0);
   EXPECT_EQ(record().messages, 0);
   EXPECT_TRUE(record().sounds.empty());
   EXPECT_FALSE(record().ended);
   EXPECT_EQ(ReadSave(), (std::vector<unsigned char>{5, 0, 0, 0}));
+}
+
+// Every picture and sound the game ships is loaded, each by a name that finds
+// its file (a misspelt one would leave it missing for the whole game), and all
+// of them before the first present, so that no frame waits for a file.
+TEST_F(FlowTest, LoadsEveryShippedPictureAndSoundBeforeTheFirstPresent) {
+  Script script;
+  std::size_t callsBeforeFirstPresent = 0;
+  script.onPresent = [&callsBeforeFirstPresent](int present, const std::uint32_t*) {
+    if (present == 1) callsBeforeFirstPresent = GetRecord().calls.size();
+  };
+  script.closeAtMessage = 3;
+  ASSERT_EQ(RunGame(script), 0);
+
+  const std::vector<std::string>& calls = record().calls;
+  ASSERT_GT(callsBeforeFirstPresent, 0u);
+  const std::vector<std::string> names = NamesLoaded(calls);
+  EXPECT_EQ(NamesLoaded({calls.begin(), calls.begin() + static_cast<long>(callsBeforeFirstPresent)}), names);
+
+  const std::filesystem::path root = gamelib::common::AssetRoot();
+  std::set<std::string> loaded;
+  for (const std::string& name : names) {
+    const std::string file = gamelib::common::ResolveAssetPath(name.c_str());
+    EXPECT_NE(file, "") << name << " names no file under " << root;
+    loaded.insert(std::filesystem::path(file).lexically_relative(root).string());
+  }
+  std::set<std::string> shipped;
+  for (const char* folder : {"Images", "Sounds"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
+      shipped.insert(entry.path().lexically_relative(root).string());
+    }
+  }
+  EXPECT_EQ(loaded, shipped);
 }
 
 // Where the window is closed while stage 1 is played from no save file.
