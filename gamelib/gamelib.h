@@ -40,7 +40,9 @@ enum class DrawTarget { kBackBuffer };
 enum class BlendMode { kNone, kAlpha };
 
 // --- Set-up, before StartLibrary -------------------------------------------
-int SetLogOutput(bool enabled);          // the library never writes a log; kept for the start-up order
+// The game switches the library's log off first thing; this library writes
+// no log at all, so the call changes nothing and gives 0.
+int SetLogOutput(bool enabled);
 int SetWindowTitle(const char* title);   // UTF-8
 int SetWindowIcon(int resourceId);       // an icon embedded in the executable (102: the game's icon)
 int ChangeWindowMode(bool windowed);

@@ -8,7 +8,7 @@ namespace {
 constexpr int kFieldRows = 10;     // y 1..10
 constexpr int kFieldColumns = 19;  // x 1..19
 
-// One stage as the table gives it: the two stocks, the routes in slot order,
+// One stage as kStages below holds it: the two stocks, the routes in slot order,
 // and a drawing of the field, one string per row from y = 1 down, one
 // character per column from x = 1: '.' empty, '1' wall, '2' and '3' the
 // fixed mirrors.

@@ -13,7 +13,9 @@ namespace {
 constexpr int kIconResource = 102;
 constexpr int kSoundBuffers = 3;
 
-// In the order the game has always loaded them.
+// Every picture, sound and colour the screens use, made once at start-up so
+// that no frame waits for a file. A file that cannot be loaded leaves the
+// error handle, which draws or plays nothing: the game plays on without it.
 void LoadAssets(Assets& a) {
   a.tile = gamelib::LoadImage("Images\\tile.png");
   a.wall = gamelib::LoadImage("Images\\wall.png");

@@ -1,8 +1,8 @@
 // One placement of the player's mirrors that clears each built-in stage:
 // within the stage's stocks, on empty field cells, every route reaching its
-// target. Stages 1, 15 and 18 hold the placements the design gives; the
-// others were found by tools/solver and are kept here as plain data, so no
-// test ever searches.
+// target. Stages 1, 15 and 18 hold placements made by hand; the others were
+// found by tools/solver and are kept here as plain data, so no test ever
+// searches.
 #pragma once
 
 #include <array>

@@ -24,7 +24,8 @@ int Decode(int width, int height, const std::vector<std::uint32_t>& pixels) {
 // no quotient by 255 ends in exactly .5, so there is no tie to break.
 constexpr std::uint32_t RoundDiv255(std::uint32_t x) { return (2 * x + 255) / 510; }
 
-// The blend formula as written.
+// The blend formula step by step, each step rounded to nearest: the level
+// scales the picture's alpha, and that alpha mixes source over destination.
 std::uint32_t Reference(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha, std::uint32_t level) {
   const std::uint32_t a = RoundDiv255(alpha * level);
   return RoundDiv255(src * a + dst * (255 - a));
