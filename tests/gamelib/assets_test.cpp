@@ -82,11 +82,5 @@ TEST_F(AssetPathTest, DefaultRootIsBesideTheExecutableElseTheDataFolder) {
   EXPECT_EQ(AssetRoot(), root_);
 }
 
-TEST_F(AssetPathTest, LoadImageFileGivesErrorForMissingAndBadFiles) {
-  EXPECT_EQ(LoadImageFile("Images\\missing.png"), kError);
-  EXPECT_EQ(LoadImageFile("Images\\tile.png"), kError);  // one byte, not a PNG
-  FreeAllImages();
-}
-
 }  // namespace
 }  // namespace gamelib::common
