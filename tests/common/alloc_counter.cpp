@@ -73,7 +73,8 @@ __attribute__((noinline)) void KeepStack() {
 }
 
 __attribute__((noinline)) void Note() {
-  // Only the thread that runs the game counts; the stack walk itself may
+  // Every thread counts while counting is on (the headless backend runs the
+  // game on the caller's thread and starts none). The stack walk itself may
   // allocate on its first use, which the guard keeps out of the count.
   if (!counting || inHook) return;
   inHook = true;
