@@ -23,7 +23,7 @@ done
 cmake "$build" -DLUMINOSK_TESTS=ON >/dev/null
 cmake --build "$build" -j4 --target luminosk game_watch >/dev/null
 game="$build/bin/luminosk"
-watch="$(find "$build/tests/play" -name 'libgame_watch.so' -o -name 'game_watch.so' | head -n1)"
+watch="$build/bin/libgame_watch.so"
 if ldd "$game" | grep -q libasan; then
   echo "valgrind.sh: $game is built with AddressSanitizer, which valgrind cannot run; use a plain build" >&2
   exit 1

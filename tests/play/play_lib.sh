@@ -4,24 +4,11 @@
 
 shot="$work/shot.png"
 
-# The game is started with the watch (game_watch.c) loaded into it. It counts
-# the game's frames at their message handling in $work/game.frames (with the
-# keys and buttons the game has seen), the frames really shown in
-# $work/game.presents, and holds the game at the gate $work/gate while the
-# hands work. A game built with AddressSanitizer wants its runtime first
-# among the libraries, and keeps OpenGL out, drawing with SDL's software
-# renderer: Mesa's llvmpipe registers the unwind tables of the code it
-# compiles from inside the unwinder's own lock, and the sanitizer's full
-# unwinder on every allocation then waits on that lock for ever.
-watch_preload() { # GAME WATCH: sets $preload
-  preload="$2"
-  local asan_runtime
-  asan_runtime="$(ldd "$1" | awk '/libasan/ { print $3 }')"
-  if [ -n "$asan_runtime" ]; then
-    preload="$asan_runtime:$2"
-    export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-  fi
-}
+# The game is started with the watch (game_watch.c, watch_preload in lib.sh)
+# loaded into it. It counts the game's frames at their message handling in
+# $work/game.frames (with the keys and buttons the game has seen), the frames
+# really shown in $work/game.presents, and holds the game at the gate
+# $work/gate while the hands work.
 
 # The gate is made once; the FIFO is open for both reading and writing here
 # too, so writing to it never waits for the game to open it.

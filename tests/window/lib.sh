@@ -69,12 +69,14 @@ start_probe() {
   started_pids+=("$probe_pid")
 }
 
-frames_of() { # NAME: frames made so far (0 before the first), the first word of $work/NAME.frames
+first_number() { # FILE: the first word of a count file, 0 before it has one
   local count=0 _rest
-  [ -s "$work/$1.frames" ] && read -r count _rest <"$work/$1.frames"
+  [ -s "$1" ] && read -r count _rest <"$1"
   [[ "$count" =~ ^[0-9]+$ ]] || count=0
   echo "$count"
 }
+
+frames_of() { first_number "$work/$1.frames"; } # NAME: frames made so far
 
 at_least_frames() { [ "$(frames_of "$1")" -ge "$2" ]; }
 
@@ -122,6 +124,23 @@ wait_exit() { # PID SECONDS
   done
   exit_status=0
   wait "$pid" || exit_status=$?
+}
+
+# The watch (tests/play/game_watch.c) is loaded into a program on the window
+# backend to count its frames and what it really shows. A program built with
+# AddressSanitizer wants its runtime first among the libraries, and keeps
+# OpenGL out, drawing with SDL's software renderer: Mesa's llvmpipe registers
+# the unwind tables of the code it compiles from inside the unwinder's own
+# lock, and the sanitizer's full unwinder on every allocation then waits on
+# that lock for ever.
+watch_preload() { # PROGRAM WATCH: sets $preload
+  preload="$2"
+  local asan_runtime
+  asan_runtime="$(ldd "$1" | awk '/libasan/ { print $3 }')"
+  if [ -n "$asan_runtime" ]; then
+    preload="$asan_runtime:$2"
+    export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+  fi
 }
 
 screenshot() { # FILE

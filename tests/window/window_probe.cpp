@@ -3,7 +3,8 @@
 // presents in a loop and writes what it reads of the mouse and the keys.
 //
 //   window_probe --assets DIR [--frames FILE] [--log FILE] [--draw-once]
-//                [--title TEXT] [--max-frames N]
+//                [--title TEXT] [--max-frames N] [--change-every N]
+//                [--stop-after N]...
 //
 // --assets   a folder it may write its pictures into (they are PNGs it makes)
 // --frames   rewritten after every present with the number of presents so far
@@ -11,15 +12,23 @@
 //            "frame N mouse X Y buttons B keys 0x02 0x1c"
 // --draw-once  draws before the first present only; later presents show
 //            the back buffer as it stands
+// --change-every  the marked pixel (600, 400), black in the picture, turns
+//            white in frame N, back in frame 2N, and so on: the frames
+//            between are still
+// --stop-after  stops the probe (SIGSTOP) right after present N, once its
+//            count is written, so that a test can look at the screen as
+//            that frame left it and let it go on with SIGCONT
 // Exit status as the game's: 255 (-1) when the library does not start, 0 after
 // a close request or after --max-frames presents; 3 when, after a close
 // request, message handling did not keep failing or clear and present did.
 #include <png.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +44,8 @@ struct Options {
   std::string title = "LUMINOSK";
   bool drawOnce = false;
   long maxFrames = 60L * 600;  // a stuck test still ends, after ten minutes
+  long changeEvery = 0;
+  std::set<long> stopAfter;
 };
 
 bool Parse(int argc, char** argv, Options* options) {
@@ -53,6 +64,10 @@ bool Parse(int argc, char** argv, Options* options) {
       options->title = argv[++i];
     } else if (arg == "--max-frames" && hasValue) {
       options->maxFrames = std::atol(argv[++i]);
+    } else if (arg == "--change-every" && hasValue) {
+      options->changeEvery = std::atol(argv[++i]);
+    } else if (arg == "--stop-after" && hasValue) {
+      options->stopAfter.insert(std::atol(argv[++i]));
     } else {
       std::fprintf(stderr, "window_probe: unknown argument %s\n", arg.c_str());
       return false;
@@ -129,6 +144,20 @@ void Draw(const Pictures& p, int white) {
   gamelib::DrawFormattedText(100, 300, white, "%d \xC3\x97 \xE2\x91\xA0 \n", 3);
 }
 
+// The pixel --change-every turns white and back; black in the picture and
+// away from every pixel the tests check.
+constexpr int kMarkX = 600;
+constexpr int kMarkY = 400;
+
+// Turns the marked pixel between black and white in frames N, 2N, ... With
+// the picture drawn anew every frame, a white mark is put back every frame.
+void Mark(const Options& options, long frame, bool* white) {
+  const bool turn = options.changeEvery > 0 && frame % options.changeEvery == 0;
+  if (turn) *white = !*white;
+  std::uint32_t& pixel = gamelib::common::BackBuffer()[kMarkY * gamelib::kScreenWidth + kMarkX];
+  if (options.drawOnce ? turn : *white) pixel ^= 0xFFFFFF;
+}
+
 struct Input {
   int x = 0;
   int y = 0;
@@ -178,6 +207,7 @@ int main(int argc, char** argv) {
   }
   Input last;
   bool closed = false;
+  bool markWhite = false;
   for (long presents = 0; presents < options.maxFrames;) {
     if (gamelib::HandleMessages() != 0) {
       closed = true;
@@ -187,6 +217,7 @@ int main(int argc, char** argv) {
       if (gamelib::ClearDrawTarget() != 0) break;
       Draw(pictures, white);
     }
+    Mark(options, presents + 1, &markWhite);
     const Input input = ReadInput();
     if (log != nullptr && (presents == 0 || !(input == last))) Log(log, presents, input);
     last = input;
@@ -198,6 +229,7 @@ int main(int argc, char** argv) {
       std::fprintf(frames, "%10ld\n", presents);
       std::fflush(frames);
     }
+    if (options.stopAfter.count(presents) != 0) raise(SIGSTOP);
   }
   if (frames != nullptr) std::fclose(frames);
   if (log != nullptr) std::fclose(log);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Real-window cases of the window backend, each under an Xvfb of its own:
-#   xvfb_cases.sh CASE PATH_TO_window_probe PATH_TO_send_close
+#   xvfb_cases.sh CASE PATH_TO_window_probe PATH_TO_send_close PATH_TO_game_watch
 # Exit 0 passed, 1 failed, 77 skipped (with the reason on standard output).
 case_name="$1"
 probe="$2"
 send_close="$3"
+watch="$4"
 here="$(cd "$(dirname "$0")" && pwd)"
 icon="$here/../../assets/icon.png"
 source "$here/lib.sh"
@@ -332,6 +333,152 @@ case_one_guard_per_user() {
     wait_exit "$first" "$patience"
     [ "$exit_status" = 0 ] || fail "first copy ($first_way the variable): exit status $exit_status"
   done
+}
+
+# start_watched_probe NAME [probe options...]: start_probe with the watch in
+# the probe, counting what SDL really presents in $work/NAME.presents.
+start_watched_probe() {
+  watch_preload "$probe" "$watch"
+  LD_PRELOAD="$preload" LUMINOSK_PRESENTS_FILE="$work/$1.presents" start_probe "$@"
+}
+
+presents_of() { first_number "$work/$1.presents"; } # NAME
+
+stopped() { # PID: stopped by a signal
+  local state=""
+  read -r _ _ state _ <"/proc/$1/stat" 2>/dev/null || true
+  [ "$state" = T ]
+}
+
+stopped_after() { # NAME FRAME: the probe stopped itself after present FRAME (--stop-after)
+  wait_for "$patience" stopped "$probe_pid" || fail "$1 did not stop after frame $2 (at $(frames_of "$1"))"
+  [ "$(frames_of "$1")" = "$2" ] || fail "$1 stopped after frame $(frames_of "$1"), not $2"
+}
+
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; } # WINDOW
+
+mark_is() { # SCREENSHOT R,G,B: the pixel --change-every turns
+  local got
+  got="$(pixel_at "$1" $((win_x + 600)) $((win_y + 400)))"
+  [ "$got" = "$2" ] || fail "the marked pixel is $got, wanted $2"
+}
+
+case_one_pixel_after_still() {
+  start_xvfb
+  # The picture shown still for frames 1 to $still, one pixel changed in the
+  # frame after; the probe stops after the frames looked at.
+  local still=120
+  start_watched_probe main --draw-once --change-every $((still + 1)) \
+    --stop-after 1 --stop-after 2 --stop-after "$still" --stop-after $((still + 1))
+  stopped_after main 1
+  # A new window owes its first frame.
+  [ "$(presents_of main)" = 1 ] || fail "$(presents_of main) presents for the first frame"
+  # Once the window is seen mapped, every event of its mapping has been sent
+  # to the probe and is read by frame 2's message handling: the redraws the
+  # start owes are all made by frame 2, and nothing is owed after it.
+  local id
+  id="$(find_window LUMINOSK)"
+  wait_for "$patience" viewable "$id" || fail "the window is not mapped"
+  window_origin "$id"
+  kill -CONT "$probe_pid"
+  stopped_after main 2
+  local settled
+  settled="$(presents_of main)"
+  kill -CONT "$probe_pid"
+  stopped_after main "$still"
+  [ "$(presents_of main)" = "$settled" ] ||
+    fail "frames 3 to $still are still, yet SDL presented $(($(presents_of main) - settled)) of them"
+  screenshot "$work/still.png"
+  check_picture "$work/still.png"
+  mark_is "$work/still.png" 0,0,0
+  kill -CONT "$probe_pid"
+  stopped_after main $((still + 1))
+  [ "$(presents_of main)" = $((settled + 1)) ] ||
+    fail "the changed frame made $(($(presents_of main) - settled)) presents, wanted 1"
+  # On the screen at once, as the frame left it, and nothing else changed.
+  screenshot "$work/changed.png"
+  mark_is "$work/changed.png" 255,255,255
+  window_crop "$work/still.png" "$work/a.png"
+  window_crop "$work/changed.png" "$work/b.png"
+  [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)" = 1 ] || fail "more than the one pixel changed"
+  kill -CONT "$probe_pid"
+}
+
+covered_by() { # R,G,B: the picture's pixels show another window's colour
+  screenshot "$work/covered.png"
+  local entry x y
+  for entry in "100 80" "430 110" "639 479"; do
+    read -r x y <<<"$entry"
+    [ "$(pixel_at "$work/covered.png" $((win_x + x)) $((win_y + y)))" = "$1" ] || return 1
+  done
+}
+
+picture_shown() { # the whole picture is on screen again
+  screenshot "$work/uncovered.png"
+  (check_picture "$work/uncovered.png") 2>/dev/null
+}
+
+case_uncovered() {
+  start_xvfb
+  # Drawn once: from here on only a redraw the window owes puts it on screen.
+  start_probe main --draw-once
+  wait_frames main 5
+  window_origin "$(find_window LUMINOSK)"
+  screenshot "$work/before.png"
+  check_picture "$work/before.png"
+  # Another program's window over the whole of ours, then gone again.
+  xmessage -geometry 680x520+$((win_x - 20))+$((win_y - 20)) -bg '#204060' -fg '#204060' over \
+    >"$work/cover.out" 2>&1 &
+  local cover=$!
+  started_pids+=("$cover")
+  wait_for "$patience" covered_by 32,64,96 || fail "the other window did not come over ours: $(cat "$work/cover.out")"
+  kill -TERM "$cover"
+  wait_exit "$cover" "$patience"
+  wait_for "$patience" picture_shown || check_picture "$work/uncovered.png"
+}
+
+# One line to $work/NAME.samples: "BEFORE FRAMES PRESENTS FRAMES AFTER",
+# the clock read before and after the counts, the probe's frames read on
+# either side of SDL's presents. Only bash's own reads, so no process start
+# stretches the time between them.
+sample() { # NAME
+  local before="$EPOCHREALTIME" first second presents _rest
+  read -r first _rest <"$work/$1.frames"
+  read -r presents <"$work/$1.presents"
+  read -r second _rest <"$work/$1.frames"
+  echo "$before $first $presents $second $EPOCHREALTIME" >>"$work/$1.samples"
+}
+
+case_sixty_a_second() {
+  start_xvfb
+  # Still and changing frames by turns: every second frame is shown, every
+  # other one only waited out.
+  start_watched_probe main --draw-once --change-every 2
+  wait_frames main 10
+  local stretch
+  sample main
+  for stretch in 1 2 3 4 5; do
+    wait_frames main 60
+    sample main
+  done
+  # Over every stretch between two samples, from the clock read before the
+  # first to the one after the second: a busy machine only makes frames late
+  # and the stretch long, so the bound holds at any load. Three frames of
+  # slack: the counts are read between frames, so a frame begun before the
+  # stretch can end inside it, so can one that ran late past its deadline,
+  # and T seconds hold 60 T + 1 deadlines a 60th of a second apart.
+  awk '{ start[NR] = $1; first[NR] = $2; presents[NR] = $3; last[NR] = $4; end[NR] = $5 }
+    END {
+      for (i = 1; i < NR; i++) for (j = i + 1; j <= NR; j++) {
+        frames = last[j] - first[i]; seconds = end[j] - start[i]
+        if (frames > 60 * seconds + 3) { printf "%d frames in %.3f s\n", frames, seconds; bad = 1 }
+      }
+      # The presents were counted within the frames around them, so at most
+      # the changing half of those frames, and one at either end, was shown.
+      shown = presents[NR] - presents[1]; frames = last[NR] - first[1]
+      if (shown < 1 || shown > frames / 2 + 2) { printf "%d of %d frames shown, wanted the changing half\n", shown, frames; bad = 1 }
+      exit bad
+    }' "$work/main.samples" >"$work/pace" || fail "$(cat "$work/pace"); samples: $(cat "$work/main.samples")"
 }
 
 "case_$case_name"
