@@ -1,5 +1,5 @@
 /* Watches the real game from inside, as it was built: loaded into it with
- * LD_PRELOAD, it stands in front of four library calls.
+ * LD_PRELOAD, it stands in front of five library calls.
  *  - SDL_PumpEvents, which the window backend calls once at every message
  *    handling, so once a frame, whether or not the frame is presented:
  *     - the frames so far and the input the game has seen, one line
@@ -14,6 +14,12 @@
  *       them however long a helper process takes to start.
  *  - SDL_RenderPresent: the frames really shown, in the file named by
  *    LUMINOSK_PRESENTS_FILE (a still screen shows none).
+ *  - SDL_GetPerformanceCounter: the game's frames, shown or only waited out,
+ *    in the file named by LUMINOSK_FRAME_CALLS_FILE, for bench/game/run.sh.
+ *    The window backend reads the counter once in every PresentFrame, to
+ *    pace it, and nowhere else, nor does the game (SDL's own reads do not
+ *    come through here); so this counts PresentFrame calls, also where the
+ *    game handles messages only once in several frames, as in a ball run.
  *  - SDL_InitSubSystem (audio) and Mix_OpenAudio: one line per attempt in
  *    the file named by LUMINOSK_AUDIO_FILE, "init|mixer RESULT DRIVER", so a
  *    test can see an audio device fail and the game go on without one. */
@@ -78,15 +84,29 @@ static void WriteLine(int* fd, const char* text, int length) {
   }
 }
 
+/* One more in a file that holds one count, opened at the first. */
+static void CountInFile(int* fd, unsigned long* count, const char* variable) {
+  if (*fd == -2) *fd = OpenLineFile(variable);
+  char text[24];
+  WriteLine(fd, text, snprintf(text, sizeof text, "%20lu\n", ++*count));
+}
+
 void SDL_RenderPresent(void* renderer) {
   static void (*real)(void*);
   static int fd = -2;
   static unsigned long count;
   NEXT(real, "SDL_RenderPresent");
   real(renderer);
-  if (fd == -2) fd = OpenLineFile("LUMINOSK_PRESENTS_FILE");
-  char text[24];
-  WriteLine(&fd, text, snprintf(text, sizeof text, "%20lu\n", ++count));
+  CountInFile(&fd, &count, "LUMINOSK_PRESENTS_FILE");
+}
+
+uint64_t SDL_GetPerformanceCounter(void) {
+  static uint64_t (*real)(void);
+  static int fd = -2;
+  static unsigned long count;
+  NEXT(real, "SDL_GetPerformanceCounter");
+  CountInFile(&fd, &count, "LUMINOSK_FRAME_CALLS_FILE");
+  return real();
 }
 
 static struct {
