@@ -188,8 +188,8 @@ threads() { # PID
 
 # Where a share goes, by thread name (on Xvfb, SDL's renderer draws through
 # Mesa's llvmpipe, one thread per core, for the game and the floor alike).
-by_thread() { # BEFORE AFTER
-  join "$1" "$2" | awk -v t="$seconds" '{
+by_thread() { # BEFORE AFTER SECONDS
+  join "$1" "$2" | awk -v t="$3" '{
     name = $2; sub(/-[0-9]+$/, "", name); d[name] += $5 - $3; n[name]++ }
     END { for (name in d) printf "%s x%d %.2f %%, ", name, n[name], 100 * d[name] / 1e9 / t }' | sed 's/, $//'
 }
@@ -220,8 +220,10 @@ share() {
     r = fs > 0 ? gs / fs : 0
     printf "   %-14s game %5.2f %%  floor %5.2f %%  game / floor = %4.2f (thirds: %s)  goal: at most 0.15  %s\n", s, gs,
       fs, r, parts, (fs > 0 && r <= 0.15 ? "met" : "MISSED") }'
-  echo "        game by thread:  $(by_thread "$work/game.threads0" "$work/game.threads1")"
-  echo "        floor by thread: $(by_thread "$work/floor.threads0" "$work/floor.threads1")"
+  local took
+  took="$(awk -v t0="${t[0]}" -v t1="${t[3]}" 'BEGIN { print t1 - t0 }')"
+  echo "        game by thread:  $(by_thread "$work/game.threads0" "$work/game.threads1" "$took")"
+  echo "        floor by thread: $(by_thread "$work/floor.threads0" "$work/floor.threads1" "$took")"
   [ -z "${SHOTS:-}" ] || on game import -window root "$SHOTS/$(echo "$1" | tr ' ' '_').png"
 }
 
