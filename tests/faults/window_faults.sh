@@ -145,6 +145,7 @@ prepare_nobody() {
   : >"$work/audio.log"
   chown nobody "$work/game.frames" "$work/game.presents" "$work/audio.log"
   nobody_env=(env XDG_RUNTIME_DIR="$work/nobody/run" HOME="$work/nobody" XDG_CACHE_HOME="$work/nobody/cache")
+  share_sanitizer_options "$game_dir"
   local file
   for file in "$game_dir/luminosk" "$game_dir/game_watch.so" "$game_dir/assets/Images/tile.png" "$work/gate"; do
     "${as_nobody[@]}" test -r "$file" ||

@@ -102,6 +102,17 @@ window_origin() { # WINDOW: sets win_x and win_y, its top-left corner on the scr
   read -r win_x win_y <<<"$position"
 }
 
+# A sanitizer run names its leak suppressions by their place in the checkout,
+# which another user may not be able to reach: the file is copied into
+# FOLDER, and the options name the copy.
+share_sanitizer_options() { # FOLDER
+  [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] || return 0
+  local file="${BASH_REMATCH[1]}"
+  cp "$file" "$1/lsan.supp"
+  chmod 644 "$1/lsan.supp"
+  export LSAN_OPTIONS="${LSAN_OPTIONS/suppressions=$file/suppressions=$1/lsan.supp}"
+}
+
 running() { # PID: alive and not yet a zombie waiting to be reaped
   kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]
 }

@@ -303,6 +303,7 @@ case_one_guard_per_user() {
   mkdir -p "$work/bin" "$work/nobody/cache" "$work/assets"
   cp "$probe" "$work/bin/window_probe"
   chmod 755 "$work/bin" "$work/bin/window_probe"
+  share_sanitizer_options "$work/bin"
   local order first_way second_way name first
   for order in "with without" "without with"; do
     read -r first_way second_way <<<"$order"
