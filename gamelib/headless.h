@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,18 @@ struct InputStep {
   int mouseY = 0;
   int buttons = 0;
   std::vector<std::pair<int, int>> keys;  // (scan code, value ReadKey gives); others read 0
+};
+
+struct DrawCall {
+  enum class Kind { kImage, kText };
+  Kind kind = Kind::kImage;
+  int present = 0;      // presents made before the draw: the draw belongs to frame present + 1
+  std::string name;     // image: the path as the game passed it; text: after expansion
+  int x = 0;
+  int y = 0;
+  int level = 255;      // blend level in force (255 when the mode is kNone)
+  int color = 0;        // text only
+  int handle = -1;      // image only
 };
 
 struct Script {
@@ -50,22 +63,16 @@ struct Script {
   // Called after each present with its number (from 1) and the back buffer
   // (640 x 480 XRGB8888, row-major); only while composing.
   std::function<void(int present, const std::uint32_t* pixels)> onPresent;
+  // When set, called at every PresentFrame call, whatever it returns, with
+  // its number (from 1) and the draws made since the call before: a check
+  // can read a run frame by frame without the record keeping every draw.
+  // The frame's draws are kept apart from recordDraws, in one list reused
+  // from frame to frame, so a steady frame allocates nothing.
+  std::function<void(int present, std::span<const DrawCall> draws)> onFrame;
 
   // Where assets are looked up; empty: beside the executable, then the
   // installed data folder.
   std::string assetRoot;
-};
-
-struct DrawCall {
-  enum class Kind { kImage, kText };
-  Kind kind = Kind::kImage;
-  int present = 0;      // presents made before the draw: the draw belongs to frame present + 1
-  std::string name;     // image: the path as the game passed it; text: after expansion
-  int x = 0;
-  int y = 0;
-  int level = 255;      // blend level in force (255 when the mode is kNone)
-  int color = 0;        // text only
-  int handle = -1;      // image only
 };
 
 struct SoundCall {
@@ -92,6 +99,9 @@ struct Record {
 // Resets the library and installs a script for the next run of the game.
 void Begin(Script script);
 const Record& GetRecord();
+// While Script::onFrame is set: the draws made since the last present, which
+// no present has handed over (the frame a run ended in).
+std::span<const DrawCall> PendingDraws();
 // The back buffer as it stands (640 x 480 XRGB8888).
 const std::uint32_t* BackBuffer();
 

@@ -1,9 +1,12 @@
 // The headless backend: gamelib.h with no window and no audio device, driven
-// by a Script and writing a Record (see gamelib/headless.h).
+// by a Script and writing a Record, or handing each frame's draws to the
+// script (see gamelib/headless.h).
 #include "gamelib/headless.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,45 +33,86 @@ struct State {
   bool windowOpen = false;              // from a successful start until a close or the end
   std::vector<std::string> imageNames;  // by handle: the path the game passed
   std::vector<std::string> soundNames;
-  // Script::input is asked once per present count, not once per read.
+  int blendLevel = 255;                 // as recorded with each draw: Begin sets no blending
+  // The input is found once per present count, not once per read.
   int cachedInputAt = -1;
-  InputStep cachedInput;
+  InputStep cachedInput;  // what Script::input gave
+  const InputStep* currentInput = nullptr;
 };
 
+// The draws of the frame being made, for Script::onFrame. Entries are
+// written over in place from frame to frame, so their names keep their
+// storage; the list outlives Begin, so a fuzzer's inputs share it too.
+struct FrameDraws {
+  std::vector<DrawCall> draws;
+  std::size_t count = 0;
+};
+
+// More than any frame of the game draws, so the list is reserved once.
+constexpr std::size_t kFrameDrawsReserved = 1024;
+
 State state;
+FrameDraws frameDraws;
 char textBuffer[kTextBufferSize];
 
 const InputStep& CurrentInput() {
   static const InputStep kNothing;
   const int presents = state.record.presents;
-  if (state.script.input) {
-    if (state.cachedInputAt != presents) {
+  if (state.cachedInputAt != presents) {
+    state.cachedInputAt = presents;
+    if (state.script.input) {
       state.cachedInput = state.script.input(presents);
-      state.cachedInputAt = presents;
+      state.currentInput = &state.cachedInput;
+    } else {
+      // Steps are sorted, and a long replay holds thousands of them.
+      const auto& steps = state.script.steps;
+      const auto next =
+          std::upper_bound(steps.begin(), steps.end(), presents,
+                           [](int count, const InputStep& step) { return count < step.fromPresent; });
+      state.currentInput = next == steps.begin() ? &kNothing : &*std::prev(next);
     }
-    return state.cachedInput;
   }
-  // Steps are sorted, and a long replay holds thousands of them.
-  const auto& steps = state.script.steps;
-  const auto next =
-      std::upper_bound(steps.begin(), steps.end(), presents,
-                       [](int count, const InputStep& step) { return count < step.fromPresent; });
-  return next == steps.begin() ? kNothing : *std::prev(next);
+  return *state.currentInput;
 }
 
 void Call(std::string text) { state.record.calls.push_back(std::move(text)); }
 
-void RecordDraw(DrawCall::Kind kind, const char* name, int x, int y, int color, int handle) {
-  DrawCall draw;
+// All but the name, which the two lists fill each their own way.
+void FillDraw(DrawCall& draw, DrawCall::Kind kind, int x, int y, int color, int handle) {
   draw.kind = kind;
   draw.present = state.record.presents;
-  draw.name = name;
   draw.x = x;
   draw.y = y;
-  draw.level = common::EffectiveBlendLevel();
+  draw.level = state.blendLevel;
   draw.color = color;
   draw.handle = handle;
-  state.record.draws.push_back(std::move(draw));
+}
+
+void RecordDraw(DrawCall::Kind kind, const char* name, int x, int y, int color, int handle) {
+  if (state.script.recordDraws) {
+    DrawCall& draw = state.record.draws.emplace_back();
+    FillDraw(draw, kind, x, y, color, handle);
+    draw.name = name;
+  }
+  if (state.script.onFrame) {
+    if (frameDraws.count == frameDraws.draws.size()) frameDraws.draws.emplace_back();
+    DrawCall& draw = frameDraws.draws[frameDraws.count++];
+    // The game draws much the same from frame to frame: an entry that held
+    // the same image last time has its name already. Otherwise the name is
+    // copied within the entry's capacity, which stops growing soon.
+    const bool named =
+        kind == DrawCall::Kind::kImage && draw.kind == DrawCall::Kind::kImage && draw.handle == handle;
+    FillDraw(draw, kind, x, y, color, handle);
+    if (!named) draw.name.assign(name);
+  }
+}
+
+// Handles are given out again once the images are freed, so no entry of the
+// frame list may keep a name by its handle across that.
+void FreeImages() {
+  common::FreeAllImages();
+  state.imageNames.clear();
+  for (DrawCall& draw : frameDraws.draws) draw.handle = kError;
 }
 
 void CloseWindow() {
@@ -77,13 +121,14 @@ void CloseWindow() {
 }
 
 // True when the file exists and starts as an MP3 does: an ID3 tag or an
-// MPEG audio frame sync.
+// MPEG audio frame sync. Plain POSIX reads: a stream would allocate a
+// buffer for three bytes.
 bool LooksLikeMp3(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   unsigned char head[3] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
+  const ssize_t got = read(fd, head, sizeof head);
+  close(fd);
   if (got == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') return true;
   return got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
 }
@@ -93,15 +138,19 @@ bool LooksLikeMp3(const std::string& path) {
 namespace headless {
 
 void Begin(Script script) {
-  common::FreeAllImages();
+  FreeImages();
   common::SetBlend(BlendMode::kNone, 255);
   common::ClearBackBuffer();
   common::SetAssetRoot(script.assetRoot);
   state = State{};
   state.script = std::move(script);
+  frameDraws.count = 0;
+  if (state.script.onFrame) frameDraws.draws.reserve(kFrameDrawsReserved);
 }
 
 const Record& GetRecord() { return state.record; }
+
+std::span<const DrawCall> PendingDraws() { return {frameDraws.draws.data(), frameDraws.count}; }
 
 const std::uint32_t* BackBuffer() { return common::BackBuffer(); }
 
@@ -142,8 +191,7 @@ int EndLibrary() {
   // close request (or the safety net) ended the run.
   state.windowOpen = false;
   state.record.ended = true;
-  common::FreeAllImages();
-  state.imageNames.clear();
+  FreeImages();
   state.soundNames.clear();
   return 0;
 }
@@ -164,6 +212,10 @@ int ClearDrawTarget() {
 
 int PresentFrame() {
   const int number = ++state.record.presents;
+  if (state.script.onFrame) {
+    state.script.onFrame(number, headless::PendingDraws());
+    frameDraws.count = 0;
+  }
   if (state.record.closed) return 0;
   if (!state.windowOpen || number == state.script.failPresentAt) return kError;
   if (state.script.composePixels && state.script.onPresent) {
@@ -201,20 +253,18 @@ int LoadImage(const char* path) {
 }
 
 int DrawImage(int x, int y, int handle, bool transparent) {
-  common::ImageView image;
-  // The error handle draws nothing, so there is no draw to record either.
-  if (!common::GetImage(handle, &image)) return kError;
-  if (state.script.recordDraws) {
-    const bool named = static_cast<std::size_t>(handle) < state.imageNames.size();
-    RecordDraw(DrawCall::Kind::kImage,
-               named ? state.imageNames[static_cast<std::size_t>(handle)].c_str() : "", x, y, 0, handle);
-  }
+  // Only the handles LoadImage gave out draw: the error handle draws
+  // nothing, so there is no draw to record either.
+  if (handle < 0 || static_cast<std::size_t>(handle) >= state.imageNames.size()) return kError;
+  RecordDraw(DrawCall::Kind::kImage, state.imageNames[static_cast<std::size_t>(handle)].c_str(), x, y, 0,
+             handle);
   if (state.script.composePixels) common::ComposeImage(x, y, handle, transparent);
   return 0;
 }
 
 int SetBlendMode(BlendMode mode, int level) {
   common::SetBlend(mode, level);
+  state.blendLevel = common::EffectiveBlendLevel();
   return 0;
 }
 
@@ -228,7 +278,7 @@ int DrawFormattedText(int x, int y, int color, const char* format, ...) {
   va_start(args, format);
   common::FormatText(textBuffer, sizeof textBuffer, format, args);
   va_end(args);
-  if (state.script.recordDraws) RecordDraw(DrawCall::Kind::kText, textBuffer, x, y, color, kError);
+  RecordDraw(DrawCall::Kind::kText, textBuffer, x, y, color, kError);
   if (state.script.composePixels) common::ComposeText(x, y, color, textBuffer);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,86 @@ TEST_F(HeadlessTest, RecordDrawsOffKeepsSoundsAndCalls) {
   EXPECT_EQ(headless::GetRecord().sounds.size(), 1u);
   EXPECT_EQ(headless::GetRecord().calls.size(), 3u);
   EXPECT_EQ(headless::BackBuffer()[0], kTilePixel);  // still composed
+}
+
+// "present: name at x,y level" for each draw, as a frame observer sees them.
+std::vector<std::string> Describe(int present, std::span<const DrawCall> draws) {
+  std::vector<std::string> lines;
+  for (const DrawCall& draw : draws) {
+    lines.push_back(std::to_string(present) + ": " + draw.name + " at " + std::to_string(draw.x) + "," +
+                    std::to_string(draw.y) + " " + std::to_string(draw.level));
+  }
+  if (draws.empty()) lines.push_back(std::to_string(present) + ": nothing");
+  return lines;
+}
+
+TEST_F(HeadlessTest, OnFrameHandsOverEachFrameAtEveryPresent) {
+  Script script = BaseScript();
+  script.recordDraws = false;
+  script.failPresentAt = 2;
+  script.closeAtMessage = 2;
+  std::vector<std::string> seen;
+  script.onFrame = [&seen](int present, std::span<const DrawCall> draws) {
+    for (const std::string& line : Describe(present, draws)) seen.push_back(line);
+  };
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  const int tile = LoadImage("Images\\tile.png");
+  ASSERT_EQ(HandleMessages(), 0);
+  DrawImage(1, 2, tile, true);
+  DrawFormattedText(3, 4, 0, "A%d", 1);
+  EXPECT_EQ(PresentFrame(), 0);
+  SetBlendMode(BlendMode::kAlpha, 128);
+  DrawImage(5, 6, tile, true);
+  EXPECT_EQ(DrawImage(0, 0, kError, true), kError);
+  EXPECT_EQ(DrawImage(0, 0, tile + 1, true), kError);  // never given out
+  EXPECT_EQ(PresentFrame(), kError);                   // failed, but its frame was drawn
+  EXPECT_EQ(PresentFrame(), 0);
+  EXPECT_EQ(HandleMessages(), kError);  // the window closes
+  DrawFormattedText(7, 8, 0, "B");
+  EXPECT_EQ(PresentFrame(), 0);  // shut-down draws still reach the observer
+  DrawImage(9, 10, tile, true);
+  const std::vector<std::string> want = {
+      "1: Images\\tile.png at 1,2 255", "1: A1 at 3,4 255", "2: Images\\tile.png at 5,6 128", "3: nothing",
+      "4: B at 7,8 128"};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(Describe(5, headless::PendingDraws()), std::vector<std::string>{"5: Images\\tile.png at 9,10 128"});
+  EXPECT_TRUE(headless::GetRecord().draws.empty());
+}
+
+TEST_F(HeadlessTest, OnFrameNamesFollowTheDrawsAsHandlesAndOrderChange) {
+  assets_.Write("Images/other.png", testing::EncodeArgb(1, 1, {kTilePixel}));
+  std::vector<std::string> seen;
+  Script script = BaseScript();
+  script.onFrame = [&seen](int present, std::span<const DrawCall> draws) {
+    for (const std::string& line : Describe(present, draws)) seen.push_back(line);
+  };
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  const int tile = LoadImage("Images\\tile.png");
+  const int other = LoadImage("Images\\other.png");
+  DrawImage(0, 0, tile, true);
+  DrawFormattedText(0, 0, 0, "x");
+  PresentFrame();
+  DrawFormattedText(0, 0, 0, "y");
+  DrawImage(0, 0, tile, true);
+  PresentFrame();
+  DrawImage(0, 0, tile, true);
+  DrawImage(0, 0, other, true);
+  PresentFrame();
+  // A new run gives the same handles to other files.
+  headless::Begin(script);
+  ASSERT_EQ(StartLibrary(), 0);
+  ASSERT_EQ(LoadImage("Images\\other.png"), tile);
+  DrawImage(0, 0, tile, true);
+  PresentFrame();
+  const std::vector<std::string> want = {
+      "1: Images\\tile.png at 0,0 255",  "1: x at 0,0 255",
+      "2: y at 0,0 255",                    "2: Images\\tile.png at 0,0 255",
+      "3: Images\\tile.png at 0,0 255",  "3: Images\\other.png at 0,0 255",
+      "1: Images\\other.png at 0,0 255"};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(headless::GetRecord().draws.size(), 1u);  // recordDraws keeps its record as well
 }
 
 TEST_F(HeadlessTest, BeginResetsEverything) {
