@@ -15,12 +15,22 @@
 
 namespace fuzz {
 
-using TempFolder = ::TempFolder;
-
 [[noreturn]] inline void Die(const char* what) {
   std::perror(what);
   std::abort();
 }
+
+// Where a fuzzer's files go: in memory when /dev/shm is there, as the game
+// syncs every save it makes to disk, which would make the fuzzer wait for it.
+inline std::filesystem::path ScratchParent() {
+  std::error_code ignored;
+  if (std::filesystem::is_directory("/dev/shm", ignored)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+struct TempFolder : ::TempFolder {
+  explicit TempFolder(const char* prefix) : ::TempFolder(prefix, ScratchParent()) {}
+};
 
 // Writes `size` bytes as the whole file; a fault here is the harness's, not
 // a finding, but it must not pass silently either.

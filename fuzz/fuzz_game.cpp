@@ -19,7 +19,10 @@
 //     r6 r7  which of kKeys are held
 // After the last record the window closes at the next message handling;
 // the safety net of presents stops a game that would not handle one.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +46,7 @@
 
 namespace {
 
+using gamelib::headless::DrawCall;
 using gamelib::headless::InputStep;
 using gamelib::headless::Script;
 
@@ -229,13 +234,26 @@ const std::string& StandInAssets() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Game game = Decode(data, size);
   game.script.assetRoot = StandInAssets();
-  fuzz::TempFolder folder("luminosk-fuzz-game");
+  // One private folder serves every input; each starts with its own save or none.
+  static fuzz::TempFolder folder("luminosk-fuzz-game");
   folder.Enter();
-  if (game.writeSave) fuzz::WriteFileOrDie(kSaveFileName, game.save.data(), game.save.size());
+  if (game.writeSave) {
+    fuzz::WriteFileOrDie(kSaveFileName, game.save.data(), game.save.size());
+  } else if (unlink(kSaveFileName) != 0 && errno != ENOENT) {
+    fuzz::Die(kSaveFileName);
+  }
 
   const int endAt = game.frames;
   const int closeAtPresent = game.closeAtPresent;
+  // Record-only, and not even the draws: each frame is checked as it is
+  // presented, so an input costs the same however long it plays.
   game.script.composePixels = false;
+  game.script.recordDraws = false;
+  fuzz::BoardFrameChecker checker;
+  std::string fault;
+  game.script.onFrame = [&checker, &fault](int, std::span<const DrawCall> draws) {
+    if (fault.empty()) fault = checker.Check(draws);
+  };
   game.script.maxPresents = endAt + kSafetyPresents;
   game.script.closeWhen = [endAt, closeAtPresent](int) {
     const int presents = gamelib::headless::GetRecord().presents;
@@ -252,8 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("WinMain returned " + std::to_string(status));
   }
   if (status == 0 && !record.ended) Fail("WinMain returned 0 without ending the library");
-  int checked = 0;
-  const std::string fault = fuzz::CheckBoardFrames(record, &checked);
+  if (fault.empty()) fault = checker.Check(gamelib::headless::PendingDraws());
   if (!fault.empty()) Fail(fault);
 
   // The game only ever raises the saved best, to a stage that exists. A
@@ -275,8 +292,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr,
                  "fuzz_game: %d script frames, %d presents, %d board frames checked, returned %d, "
                  "save %s\n",
-                 endAt, record.presents, checked, status,
+                 endAt, record.presents, checker.Checked(), status,
                  saved.size() == 4 ? std::to_string(LittleEndian(saved)).c_str() : "none or short");
   }
+  // The run's record and script are freed now rather than at the next
+  // input's start: libFuzzer runs an input a second time, looking for leaks,
+  // whenever it ends with more allocations made than freed.
+  gamelib::headless::Begin({});
+  folder.Leave();
   return 0;
 }

@@ -3,24 +3,36 @@
 #include <array>
 #include <cstdio>
 #include <map>
-#include <set>
+#include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game_state.h"
 #include "stages.h"
 
 namespace fuzz {
+
+enum class BoardImage : std::uint8_t {
+  kUnnamed,  // a handle not seen yet
+  kOther,
+  kTile,
+  kWall,
+  kSlash1,
+  kSlash2,
+  kSlash1B,
+  kSlash2B,
+  kCursorOn,
+  kBall,
+  kResult,
+};
+
 namespace {
 
 using gamelib::headless::DrawCall;
-using gamelib::headless::Record;
+using Image = BoardImage;
 
 constexpr int kFullLevel = 255;
 constexpr int kCursorLevel = 128;
-
-enum class Image { kOther, kTile, kWall, kSlash1, kSlash2, kSlash1B, kSlash2B, kCursorOn, kBall, kResult };
 
 Image ImageOf(const std::string& name) {
   static const std::map<std::string, Image> kNames = {
@@ -34,26 +46,45 @@ Image ImageOf(const std::string& name) {
   return it == kNames.end() ? Image::kOther : it->second;
 }
 
-// The stage as stage setup lays it out: the game's own table is the
-// reference, as the table itself is checked by the unit tests; what is
-// fuzzed here is whether input can ever bend it.
-const GameState& StageAtStart(int stage) {
-  static std::map<int, GameState> cache;
-  auto it = cache.find(stage);
-  if (it == cache.end()) {
-    GameState state{};
-    state.currentStage = stage;
-    SetupStage(state);
-    it = cache.emplace(stage, state).first;
-  }
-  return it->second;
-}
-
 struct CellXY {
   int x = -1;
   int y = -1;
-  bool operator<(const CellXY& other) const { return std::pair(x, y) < std::pair(other.x, other.y); }
 };
+
+using CellFlags = std::array<std::array<bool, kBoardSize>, kBoardSize>;
+
+// A stage as stage setup lays it out, and the border cells its routes open.
+struct StageLayout {
+  GameState state{};
+  CellFlags routeEnds{};
+};
+
+bool IsRouteEnd(const GameState& stage, CellXY c) {
+  for (const Route& route : stage.routes) {
+    if ((route.launcher.x == c.x && route.launcher.y == c.y) ||
+        (route.target.x == c.x && route.target.y == c.y)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The game's own table is the reference, as the table itself is checked by
+// the unit tests; what is fuzzed here is whether input can ever bend it.
+const StageLayout& StageAtStart(int stage) {
+  static std::map<int, StageLayout> cache;
+  auto it = cache.find(stage);
+  if (it == cache.end()) {
+    StageLayout layout;
+    layout.state.currentStage = stage;
+    SetupStage(layout.state);
+    for (int x = 0; x <= kBorderRight; ++x) {
+      for (int y = 0; y <= kBorderBottom; ++y) layout.routeEnds[x][y] = IsRouteEnd(layout.state, {x, y});
+    }
+    it = cache.emplace(stage, layout).first;
+  }
+  return it->second;
+}
 
 // The board cell whose top-left corner is at (px, py); x = -1 when none is.
 CellXY CellAt(int px, int py) {
@@ -69,9 +100,9 @@ bool IsRing(CellXY c) { return c.x >= 0 && !IsField(c); }
 
 struct Frame {
   int present = 0;
-  std::vector<const DrawCall*> draws;
-  const DrawCall* first = nullptr;  // the record's first draw: images[] is indexed from it
-  const std::vector<Image>* images = nullptr;
+  std::span<const DrawCall> draws;
+  std::span<const Image> images;          // what each draw shows, by the same index
+  std::span<const DrawCall* const> texts;  // the text draws, in order
 };
 
 std::string At(const Frame& frame, const std::string& what) {
@@ -80,9 +111,9 @@ std::string At(const Frame& frame, const std::string& what) {
 
 // "STAGE n" at (5, 5), or false when the frame has none.
 bool StageText(const Frame& frame, int* stage) {
-  for (const DrawCall* draw : frame.draws) {
+  for (const DrawCall* draw : frame.texts) {
     char rest = 0;
-    if (draw->kind == DrawCall::Kind::kText && draw->x == 5 && draw->y == 5 &&
+    if (draw->x == 5 && draw->y == 5 &&
         std::sscanf(draw->name.c_str(), "STAGE %d%c", stage, &rest) == 2 && rest == ' ') {
       return true;
     }
@@ -93,9 +124,9 @@ bool StageText(const Frame& frame, int* stage) {
 // The count drawn beside a stock panel; false unless exactly one is drawn.
 bool StockText(const Frame& frame, int x, int* count) {
   int found = 0;
-  for (const DrawCall* draw : frame.draws) {
+  for (const DrawCall* draw : frame.texts) {
     char rest = 0;
-    if (draw->kind == DrawCall::Kind::kText && draw->x == x && draw->y == 438 &&
+    if (draw->x == x && draw->y == 438 &&
         std::sscanf(draw->name.c_str(), "× %d%c", count, &rest) == 2 && rest == ' ') {
       ++found;
     }
@@ -115,16 +146,6 @@ Image LayoutImage(std::int32_t code) {
   }
 }
 
-bool IsRouteEnd(const GameState& stage, CellXY c) {
-  for (const Route& route : stage.routes) {
-    if ((route.launcher.x == c.x && route.launcher.y == c.y) ||
-        (route.target.x == c.x && route.target.y == c.y)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 struct CellDraws {
   Image image = Image::kOther;  // the last picture drawn on it, tiles aside
   int count = 0;
@@ -132,24 +153,28 @@ struct CellDraws {
 };
 
 std::string CheckFrame(const Frame& frame, int stageNumber) {
-  const GameState& stage = StageAtStart(stageNumber);
+  const StageLayout& layout = StageAtStart(stageNumber);
+  const GameState& stage = layout.state;
   std::array<std::array<CellDraws, kBoardSize>, kBoardSize> cells{};
-  std::set<CellXY> ringWalls;
+  CellFlags ringWalls{};  // a corner drawn twice is one wall
   int placed1 = 0;
   int placed2 = 0;
   const DrawCall* cursor = nullptr;
+  Image cursorImage = Image::kOther;
 
-  for (const DrawCall* draw : frame.draws) {
-    const Image image = (*frame.images)[static_cast<std::size_t>(draw - frame.first)];
+  for (std::size_t i = 0; i < frame.draws.size(); ++i) {
+    const DrawCall* draw = &frame.draws[i];
+    const Image image = frame.images[i];
     if (image == Image::kOther) continue;
     const CellXY cell = CellAt(draw->x, draw->y);
     if (draw->level != kFullLevel) {
       if (cursor != nullptr) return At(frame, "two pictures drawn at part level");
       cursor = draw;
+      cursorImage = image;
       continue;
     }
     if (image == Image::kWall && IsRing(cell)) {
-      ringWalls.insert(cell);
+      ringWalls[cell.x][cell.y] = true;
       continue;
     }
     if (!IsField(cell)) {
@@ -186,11 +211,11 @@ std::string CheckFrame(const Frame& frame, int stageNumber) {
   }
 
   for (int x = 0; x <= kBorderRight; ++x) {
-    for (int y = 0; y <= kBorderBottom; ++y) {
-      const CellXY c{x, y};
-      if (!IsRing(c)) continue;
-      if (ringWalls.count(c) != (IsRouteEnd(stage, c) ? 0u : 1u)) {
-        return At(frame, "the border at " + CellName(c) + " does not match the stage's routes");
+    // Down the side columns, across the top and bottom rows only.
+    const int step = x == 0 || x == kBorderRight ? 1 : kBorderBottom;
+    for (int y = 0; y <= kBorderBottom; y += step) {
+      if (ringWalls[x][y] == layout.routeEnds[x][y]) {
+        return At(frame, "the border at " + CellName({x, y}) + " does not match the stage's routes");
       }
     }
   }
@@ -208,7 +233,7 @@ std::string CheckFrame(const Frame& frame, int stageNumber) {
   }
 
   if (cursor != nullptr) {
-    const Image image = (*frame.images)[static_cast<std::size_t>(cursor - frame.first)];
+    const Image image = cursorImage;
     if (cursor->level != kCursorLevel || !IsField(CellAt(cursor->x, cursor->y))) {
       return At(frame, "a cursor off the field or at the wrong level");
     }
@@ -222,58 +247,72 @@ std::string CheckFrame(const Frame& frame, int stageNumber) {
   return {};
 }
 
-// A frame on which the board can have been changed by the player: it shows
-// the stage number and the tiles, and neither a ball nor a result picture.
-bool IsBoardFrame(const Frame& frame, int* stage) {
-  bool tiles = false;
-  for (const DrawCall* draw : frame.draws) {
-    const Image image = (*frame.images)[static_cast<std::size_t>(draw - frame.first)];
-    if (image == Image::kBall || image == Image::kResult) return false;
-    tiles = tiles || image == Image::kTile;
-  }
-  return tiles && StageText(frame, stage);
-}
-
 }  // namespace
 
-std::string CheckBoardFrames(const Record& record, int* checked) {
-  *checked = 0;
-  // Each handle is named once rather than each draw compared by name.
-  std::vector<Image> byHandle;
-  std::vector<bool> named;
-  std::vector<Image> images(record.draws.size(), Image::kOther);
-  for (std::size_t i = 0; i < record.draws.size(); ++i) {
-    const DrawCall& draw = record.draws[i];
-    if (draw.kind != DrawCall::Kind::kImage || draw.handle < 0) continue;
-    const auto handle = static_cast<std::size_t>(draw.handle);
-    if (handle >= byHandle.size()) {
-      byHandle.resize(handle + 1, Image::kOther);
-      named.resize(handle + 1, false);
+std::string BoardFrameChecker::Check(std::span<const DrawCall> draws) {
+  if (draws.empty()) return {};
+  if (SameAsHeld(draws)) {
+    ++checked_;
+    return {};
+  }
+  // One pass names every draw, each handle once rather than each draw by
+  // name, and gathers the texts.
+  images_.resize(draws.size());
+  texts_.clear();
+  bool tiles = false;
+  bool moving = false;  // a ball or a result picture
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const DrawCall& draw = draws[i];
+    Image image = Image::kOther;
+    if (draw.kind == DrawCall::Kind::kText) {
+      texts_.push_back(&draw);
+    } else if (draw.handle >= 0) {
+      const auto handle = static_cast<std::size_t>(draw.handle);
+      if (handle >= byHandle_.size()) byHandle_.resize(handle + 1, Image::kUnnamed);
+      if (byHandle_[handle] == Image::kUnnamed) byHandle_[handle] = ImageOf(draw.name);
+      image = byHandle_[handle];
     }
-    if (!named[handle]) {
-      byHandle[handle] = ImageOf(draw.name);
-      named[handle] = true;
-    }
-    images[i] = byHandle[handle];
+    images_[i] = image;
+    tiles = tiles || image == Image::kTile;
+    moving = moving || image == Image::kBall || image == Image::kResult;
   }
 
-  Frame frame;
-  frame.first = record.draws.data();
-  frame.images = &images;
-  std::size_t i = 0;
-  while (i < record.draws.size()) {
-    frame.present = record.draws[i].present;
-    frame.draws.clear();
-    for (; i < record.draws.size() && record.draws[i].present == frame.present; ++i) {
-      frame.draws.push_back(&record.draws[i]);
+  // A frame on which the board can have been changed by the player: it shows
+  // the stage number and the tiles, and neither a ball nor a result picture.
+  const Frame frame{draws.front().present, draws, images_, texts_};
+  int stage = 0;
+  if (moving || !tiles || !StageText(frame, &stage)) return {};
+  ++checked_;
+  std::string fault = CheckFrame(frame, stage);
+  if (fault.empty()) RememberHeld(draws);
+  return fault;
+}
+
+bool BoardFrameChecker::SameAsHeld(std::span<const DrawCall> draws) const {
+  if (!held_ || draws.size() != heldKeys_.size()) return false;
+  std::size_t text = 0;
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const DrawCall& draw = draws[i];
+    const DrawKey& held = heldKeys_[i];
+    if (held.x != draw.x || held.y != draw.y || held.handle != draw.handle || held.level != draw.level ||
+        held.kind != draw.kind) {
+      return false;
     }
-    int stage = 0;
-    if (!IsBoardFrame(frame, &stage)) continue;
-    ++*checked;
-    std::string fault = CheckFrame(frame, stage);
-    if (!fault.empty()) return fault;
+    // The keys match, so the texts come in the same places.
+    if (draw.kind == DrawCall::Kind::kText && draw.name != heldTexts_[text++]) return false;
   }
-  return {};
+  return true;
+}
+
+void BoardFrameChecker::RememberHeld(std::span<const DrawCall> draws) {
+  heldKeys_.resize(draws.size());
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const DrawCall& draw = draws[i];
+    heldKeys_[i] = {draw.kind, draw.x, draw.y, draw.level, draw.handle};
+  }
+  if (heldTexts_.size() < texts_.size()) heldTexts_.resize(texts_.size());
+  for (std::size_t i = 0; i < texts_.size(); ++i) heldTexts_[i].assign(texts_[i]->name);
+  held_ = true;
 }
 
 }  // namespace fuzz

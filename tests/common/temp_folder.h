@@ -15,9 +15,10 @@
 
 class TempFolder {
  public:
-  // The folder is named `prefix` and six random characters.
-  explicit TempFolder(const std::string& prefix = "luminosk-test") {
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+  // The folder is named `prefix` and six random characters, in `parent`.
+  explicit TempFolder(const std::string& prefix = "luminosk-test",
+                      const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / prefix).string() + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
     path_ = pattern;
   }
