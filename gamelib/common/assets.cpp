@@ -96,12 +96,21 @@ std::string ResolveAssetPath(const char* gamePath) {
   if (gamePath == nullptr) return {};
   std::vector<std::string_view> parts;
   if (!SplitGamePath(gamePath, &parts)) return {};
-  std::string path = AssetRoot();
+  const std::string root = AssetRoot();
+  // Most paths are spelled as the files are, which one look settles: part by
+  // part, the exact names would be found all the same.
+  std::string path = root;
+  for (const std::string_view part : parts) {
+    path += '/';
+    path += part;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+  path = root;
   for (const std::string_view part : parts) {
     path = FindEntry(path, part);
     if (path.empty()) return {};
   }
-  struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return path;
 }

@@ -196,6 +196,8 @@ int LoadImageFile(const char* gamePath) {
   if (path.empty()) return kError;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return kError;
+  // Reads go straight into `chunk`; a stream buffer would only copy them.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   std::vector<unsigned char> bytes;
   unsigned char chunk[65536];
   std::size_t got;
