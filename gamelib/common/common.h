@@ -74,6 +74,11 @@ bool FontProvides(char32_t c);
 // printf-style expansion into a fixed buffer owned by the caller; the length
 // written (truncated to size - 1).
 int FormatText(char* buffer, std::size_t size, const char* format, std::va_list args);
+// The buffer both backends expand DrawFormattedText into, its closing zero
+// included, so the window draws a text just as the tests saw it. Far longer
+// than the screen holds at 16 pixels; a longer text is cut to
+// kFormattedTextSize - 1 bytes, wherever that falls, even inside a character.
+inline constexpr std::size_t kFormattedTextSize = 512;
 // Draws UTF-8 text with its top-left corner at (x, y); trailing blanks and
 // line feeds draw nothing. Glyphs are cached, so a steady frame allocates nothing.
 void ComposeText(int x, int y, int color, const char* utf8);

@@ -23,10 +23,6 @@ using headless::InputStep;
 using headless::Record;
 using headless::Script;
 
-// Long enough for any line the game formats; longer text is cut, as a
-// fixed buffer in a printf-style library would.
-constexpr std::size_t kTextBufferSize = 1024;
-
 struct State {
   Script script;
   Record record;
@@ -53,7 +49,7 @@ constexpr std::size_t kFrameDrawsReserved = 1024;
 
 State state;
 FrameDraws frameDraws;
-char textBuffer[kTextBufferSize];
+char textBuffer[common::kFormattedTextSize];
 
 const InputStep& CurrentInput() {
   static const InputStep kNothing;

@@ -445,9 +445,9 @@ int MakeColor(int red, int green, int blue) { return common::PackColor(red, gree
 
 int DrawFormattedText(int x, int y, int color, const char* format, ...) {
   if (format == nullptr) return kError;
-  // Fixed, so a steady frame allocates nothing; longer text than the screen
-  // holds at 16 pixels is cut.
-  char text[512];
+  // Fixed, so a steady frame allocates nothing; cut where the headless
+  // backend cuts it.
+  char text[common::kFormattedTextSize];
   std::va_list args;
   va_start(args, format);
   common::FormatText(text, sizeof text, format, args);

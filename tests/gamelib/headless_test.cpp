@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
+#include "gamelib/common/common.h"
 #include "gamelib/gamelib.h"
 #include "png_writer.h"
 
@@ -421,6 +422,29 @@ TEST_F(HeadlessTest, OnFrameNamesFollowTheDrawsAsHandlesAndOrderChange) {
       "1: Images\\other.png at 0,0 255"};
   EXPECT_EQ(seen, want);
   EXPECT_EQ(headless::GetRecord().draws.size(), 1u);  // recordDraws keeps its record as well
+}
+
+TEST_F(HeadlessTest, FormattedTextIsCutAtTheSharedLimit) {
+  constexpr std::size_t kKept = common::kFormattedTextSize - 1;
+  const std::string fits(kKept, 'a');
+  // The limit counts bytes: a two-byte character across it is cut in two.
+  const std::string straddles = std::string(kKept - 1, 'a') + "\u00D7";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string drawn;
+  } cases[] = {
+      {"as long as the limit keeps", fits, fits},
+      {"one byte more", fits + "b", fits},
+      {"three times the limit", std::string(3 * common::kFormattedTextSize, 'c'), std::string(kKept, 'c')},
+      {"a character across the limit", straddles, straddles.substr(0, kKept)},
+  };
+  headless::Begin(BaseScript());
+  ASSERT_EQ(StartLibrary(), 0);
+  for (const auto& c : cases) {
+    DrawFormattedText(0, 0, 0, "%s", c.text.c_str());
+    EXPECT_EQ(headless::GetRecord().draws.back().name, c.drawn) << c.name;
+  }
 }
 
 TEST_F(HeadlessTest, BeginResetsEverything) {
