@@ -15,7 +15,7 @@ namespace gamelib {
 namespace {
 
 TEST(AllocationTest, SteadyFrameAllocatesNothing) {
-  testing::TempFolder assets;
+  TempFolder assets;
   std::vector<std::uint32_t> cell(28 * 28, 0xFF405060);
   for (int i = 0; i < 28; ++i) cell[i * 28 + i] = 0x00000000;  // some transparency: the blend path
   assets.Write("Images/cell.png", testing::EncodeArgb(28, 28, cell));
