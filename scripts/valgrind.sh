@@ -103,8 +103,10 @@ window_up() { xdotool search --name '^LUMINOSK$' >/dev/null 2>&1; }
 window_up_or_gone() { window_up || ! running "$game_pid"; }
 wait_for 300 window_up_or_gone || fail "no window within 300 s on display $DISPLAY"
 window_up || fail "the game ended before its window opened"
-window_origin "$(xdotool search --name '^LUMINOSK$' | head -n1)"
 wait_for 300 at_least_frames game 1 || fail "no frame within 300 s"
+# SDL may replace the first window it makes when it sets up its renderer, so
+# the window's place is taken once a frame has been shown in it.
+window_origin "$(find_window LUMINOSK)"
 echo "first frame after $(($(date +%s) - started_at)) s"
 # Without a window manager keys go to the window under the pointer.
 xdotool mousemove $((win_x + 320)) $((win_y + 400))
