@@ -102,7 +102,9 @@ trap 'on_exit $?' EXIT
 window_up() { xdotool search --name '^LUMINOSK$' >/dev/null 2>&1; }
 window_up_or_gone() { window_up || ! running "$game_pid"; }
 wait_for 300 window_up_or_gone || fail "no window within 300 s on display $DISPLAY"
-window_up || fail "the game ended before its window opened"
+# Asked again, the window may be between SDL's first and second one: the
+# game still running is what tells.
+running "$game_pid" || fail "the game ended before its window opened"
 wait_for 300 at_least_frames game 1 || fail "no frame within 300 s"
 # SDL may replace the first window it makes when it sets up its renderer, so
 # the window's place is taken once a frame has been shown in it.
