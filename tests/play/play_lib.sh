@@ -40,10 +40,6 @@ start_watched_game() {
 # start. A press the game never sees fails; one it doubles shows on the
 # screen. The status is read with bash alone and polled with a wait that
 # starts no process.
-mkfifo "$work/nap"
-exec {nap_fd}<>"$work/nap"
-nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
-
 read_status() { # sets $frames, $gated, $keys_down and $buttons_down
   frames=0 gated=0 keys_down=0 buttons_down=0
   [ -s "$work/game.frames" ] && read -r frames gated keys_down buttons_down <"$work/game.frames"
@@ -53,12 +49,10 @@ read_status() { # sets $frames, $gated, $keys_down and $buttons_down
 # Polls the status until CHECK holds. The limit only ends a broken run:
 # a frame under valgrind can take seconds.
 status_until() { # CHECK...
-  local deadline=$((EPOCHSECONDS + patience)) state=""
+  local deadline=$((EPOCHSECONDS + patience))
   until read_status && "$@"; do
     [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "the game stopped at frame $frames (waiting for $*)"
-    # The third field of /proc/PID/stat: Z once the game has ended.
-    read -r _ _ state _ <"/proc/$game_pid/stat" 2>/dev/null || state=Z
-    [ "$state" != Z ] || fail "the game ended at frame $frames"
+    running "$game_pid" || fail "the game ended at frame $frames"
     nap 0.002
   done
 }
@@ -129,24 +123,30 @@ tap_cell() { # X Y of a board cell
   tap_at "$(cell_x "$1")" "$(cell_y "$2")"
 }
 
-# Colour of a pixel of the drawing area in the last screenshot.
-pixel() { # X Y
-  pixel_at "$shot" $((win_x + $1)) $((win_y + $2))
+# grab_at X Y...: a screenshot, with the colours of these points of the
+# drawing area in ${grabbed[@]} as "r,g,b".
+grab_at() {
+  local points=()
+  while [ $# -gt 0 ]; do
+    points+=("$((win_x + $1)),$((win_y + $2))")
+    shift 2
+  done
+  grab "$shot" "${points[@]}"
 }
 
 # An amber route arrow on border cell (X, Y).
 arrow_at() {
-  screenshot "$shot"
   local r g b
-  IFS=, read -r r g b <<<"$(pixel "$(cell_x "$1")" "$(cell_y "$2")")"
+  grab_at "$(cell_x "$1")" "$(cell_y "$2")"
+  IFS=, read -r r g b <<<"${grabbed[0]}"
   [ "$r" -gt 200 ] && [ "$g" -gt 120 ] && [ "$b" -lt 140 ]
 }
 
 # A placed mirror is bright cyan glass across its cell.
 mirror_at() {
-  screenshot "$shot"
   local r g b
-  IFS=, read -r r g b <<<"$(pixel "$(cell_x "$1")" "$(cell_y "$2")")"
+  grab_at "$(cell_x "$1")" "$(cell_y "$2")"
+  IFS=, read -r r g b <<<"${grabbed[0]}"
   [ "$g" -gt 170 ] && [ "$b" -gt 170 ] && [ "$r" -lt "$b" ]
 }
 
@@ -155,26 +155,24 @@ mirror_at() {
 # first kind from top left to bottom right, the second from top right to
 # bottom left); the pointer tool a light outline of the cell.
 tool_cursor_at() { # TOOL X Y: TOOL 0 the pointer, 1 or 2 a mirror
-  screenshot "$shot"
   local cx cy r g b
   cx="$(cell_x "$2")" cy="$(cell_y "$3")"
-  glass() { IFS=, read -r r g b <<<"$(pixel "$1" "$2")"; [ "$g" -gt 120 ] && [ "$b" -gt 140 ]; }
-  outline() { IFS=, read -r r g b <<<"$(pixel "$1" "$2")"; [ "$r" -gt 120 ] && [ "$g" -gt 120 ] && [ "$b" -gt 120 ]; }
+  # The cell's left edge, and the upper left and upper right of its middle.
+  grab_at $((cx - 13)) "$cy" $((cx - 6)) $((cy - 6)) $((cx + 6)) $((cy - 6))
+  glass() { IFS=, read -r r g b <<<"${grabbed[$1]}"; [ "$g" -gt 120 ] && [ "$b" -gt 140 ]; }
+  outline() { IFS=, read -r r g b <<<"${grabbed[0]}"; [ "$r" -gt 120 ] && [ "$g" -gt 120 ] && [ "$b" -gt 120 ]; }
   case "$1" in
-    0) outline $((cx - 13)) "$cy" && ! glass $((cx - 6)) $((cy - 6)) && ! glass $((cx + 6)) $((cy - 6)) ;;
-    1) glass $((cx - 6)) $((cy - 6)) && ! glass $((cx + 6)) $((cy - 6)) && ! outline $((cx - 13)) "$cy" ;;
-    2) glass $((cx + 6)) $((cy - 6)) && ! glass $((cx - 6)) $((cy - 6)) && ! outline $((cx - 13)) "$cy" ;;
+    0) outline && ! glass 1 && ! glass 2 ;;
+    1) glass 1 && ! glass 2 && ! outline ;;
+    2) glass 2 && ! glass 1 && ! outline ;;
   esac
 }
 
 # Stage select: label N's text is drawn white.
 label_is_white() {
-  screenshot "$shot"
   local n=$(($1 - 1))
-  local brightest
-  brightest="$(convert "$shot" -crop "60x16+$((win_x + 90 + 100 * (n % 5)))+$((win_y + 150 + 50 * (n / 5)))" \
-    -colorspace gray -format "%[fx:maxima]" info:)"
-  awk -v v="$brightest" 'BEGIN { exit !(v > 0.95) }'
+  grab "$shot" "$((win_x + 90 + 100 * (n % 5))),$((win_y + 150 + 50 * (n / 5))),60,16"
+  [ "${grabbed[0]}" -gt 242 ]
 }
 
 # The result picture at (170, 135) is the given image: its inner part, away

@@ -32,13 +32,27 @@ fail() {
   exit 1
 }
 
+# Naps without starting a process: a read, with a time limit, of a FIFO
+# that nobody writes to. The waits below poll with it, and with bash's own
+# clock, so a waiting case costs next to no processor time: with a process
+# or two per poll, the polls of eight cases took more of the machine than
+# the games they waited on.
+mkfifo "$work/nap"
+exec {nap_fd}<>"$work/nap"
+nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
+
+clock_us() { now_us="${EPOCHREALTIME//[!0-9]/}"; } # sets $now_us
+
 # Polls `command...` every 50 ms until it succeeds or `seconds` pass.
 wait_for() {
-  local deadline=$(($(date +%s%N) + $1 * 1000000000))
+  local now_us deadline
+  clock_us
+  deadline=$((now_us + $1 * 1000000))
   shift
-  while ! "$@"; do
-    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
-    sleep 0.05
+  until "$@"; do
+    clock_us
+    [ "$now_us" -lt "$deadline" ] || return 1
+    nap 0.05
   done
 }
 
@@ -69,20 +83,40 @@ start_probe() {
   started_pids+=("$probe_pid")
 }
 
+count_into() { # VAR FILE: the first word of a count file into VAR, 0 before it has one
+  local -n count_="$1"
+  local rest_
+  count_=0
+  [ -s "$2" ] && read -r count_ rest_ <"$2"
+  [[ "$count_" =~ ^[0-9]+$ ]] || count_=0
+}
+
 first_number() { # FILE: the first word of a count file, 0 before it has one
-  local count=0 _rest
-  [ -s "$1" ] && read -r count _rest <"$1"
-  [[ "$count" =~ ^[0-9]+$ ]] || count=0
+  local count
+  count_into count "$1"
   echo "$count"
 }
 
 frames_of() { first_number "$work/$1.frames"; } # NAME: frames made so far
 
-at_least_frames() { [ "$(frames_of "$1")" -ge "$2" ]; }
+at_least_frames() { # NAME COUNT
+  local frames_now
+  count_into frames_now "$work/$1.frames"
+  [ "$frames_now" -ge "$2" ]
+}
 
 wait_frames() { # NAME COUNT: until the probe has presented COUNT more frames
-  local target=$(($(frames_of "$1") + $2))
-  wait_for "$patience" at_least_frames "$1" "$target" || fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
+  local start target now_us deadline
+  count_into start "$work/$1.frames"
+  target=$((start + $2))
+  clock_us
+  deadline=$((now_us + patience * 1000000))
+  # Frames come 60 a second: a poll every 5 ms costs a file read.
+  until at_least_frames "$1" "$target"; do
+    clock_us
+    [ "$now_us" -lt "$deadline" ] || fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
+    nap 0.005
+  done
 }
 
 window_titled() { # TITLE: prints the first window's id; fails while there is none
@@ -114,24 +148,28 @@ share_sanitizer_options() { # FOLDER
 }
 
 running() { # PID: alive and not yet a zombie waiting to be reaped
-  kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]
+  local stat
+  read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
+  # The state follows the command name, which is in brackets and may hold blanks.
+  stat="${stat##*) }"
+  [ "${stat%% *}" != Z ]
 }
 
 stop_server() { # PID: SIGTERM, up to 5 s to clean up, then SIGKILL
-  local _
+  local tries
   kill -TERM "$1" 2>/dev/null || true
-  for _ in $(seq 50); do running "$1" || break; sleep 0.1; done
+  for ((tries = 0; tries < 50; tries++)); do running "$1" || break; nap 0.1; done
   kill -KILL "$1" 2>/dev/null || true
 }
 
 # Ends a process we started and waits for it; its exit status in $exit_status.
 # Gives up (and fails) when it has not ended after `seconds`.
 wait_exit() { # PID SECONDS
-  local pid="$1" tries=$(($2 * 20))
+  local pid="$1" tries=$(($2 * 100))
   while running "$pid"; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || fail "process $pid did not end within $2 s"
-    sleep 0.05
+    nap 0.01
   done
   exit_status=0
   wait "$pid" || exit_status=$?
@@ -154,8 +192,21 @@ watch_preload() { # PROGRAM WATCH: sets $preload
   fi
 }
 
+# The screen is read by screen_grab (built beside the watch): one process
+# takes the picture, writes it and answers what the check asks of it.
+screen_grab() { "$(dirname "$watch")/screen_grab" "$@"; }
+
 screenshot() { # FILE
-  import -window root "$1"
+  screen_grab "$1"
+}
+
+# grab FILE QUESTION...: a screenshot into FILE, and screen_grab's answers in
+# ${grabbed[@]}: "r,g,b" for a point X,Y; the brightest white for X,Y,W,H.
+grab() {
+  local file="$1"
+  shift
+  mapfile -t grabbed < <(screen_grab "$file" "$@")
+  [ "${#grabbed[@]}" = $# ] || fail "cannot read the screen ($*)"
 }
 
 pixel_at() { # FILE X Y: "r,g,b" of the screen pixel
