@@ -24,6 +24,9 @@ start_watched_game() {
   (cd "$3" && exec env LD_PRELOAD="$preload" "${watch_env[@]}" "$1" >"$work/game.out" 2>"$work/game.err") &
   game_pid=$!
   started_pids+=("$game_pid")
+  # SDL may replace the first window it makes when it sets up its renderer:
+  # the window's place is taken once the game has begun its first frame.
+  status_until frame_begun
   window_origin "$(find_window LUMINOSK)"
   # Without a window manager keys go to the window under the pointer.
   xdotool mousemove $((win_x + 320)) $((win_y + 400))
@@ -58,6 +61,7 @@ status_until() { # CHECK...
 }
 
 held_at_gate() { [ "$gated" = 1 ]; }
+frame_begun() { [ "$frames" -ge 1 ]; }
 frame_passed() { [ "$frames" -gt "$1" ] && [ "$gated" = 1 ]; }
 
 gate_shut() { # the game waits at its next message handling

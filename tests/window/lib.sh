@@ -125,15 +125,23 @@ window_titled() { # TITLE: prints the first window's id; fails while there is no
   [ -n "$id" ] && echo "$id"
 }
 
-find_window() { # TITLE: prints the window's id
-  wait_for "$patience" window_titled "$1" >/dev/null || fail "no window titled $1"
-  window_titled "$1"
+find_window() { # TITLE: prints the window's id, the one the search found
+  local id="" now_us deadline
+  clock_us
+  deadline=$((now_us + patience * 1000000))
+  until id="$(window_titled "$1")"; do
+    clock_us
+    [ "$now_us" -lt "$deadline" ] || fail "no window titled $1"
+    nap 0.05
+  done
+  echo "$id"
 }
 
 window_origin() { # WINDOW: sets win_x and win_y, its top-left corner on the screen
   local position
   position="$(xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')"
   read -r win_x win_y <<<"$position"
+  [[ "$win_x $win_y" =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "no place for window '$1'"
 }
 
 # A sanitizer run names its leak suppressions by their place in the checkout,
@@ -149,7 +157,7 @@ share_sanitizer_options() { # FOLDER
 
 running() { # PID: alive and not yet a zombie waiting to be reaped
   local stat
-  read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
   # The state follows the command name, which is in brackets and may hold blanks.
   stat="${stat##*) }"
   [ "${stat%% *}" != Z ]
