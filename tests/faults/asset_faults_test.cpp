@@ -10,7 +10,9 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_test_support.h"
@@ -92,24 +94,64 @@ const Reference& TheReference(const fs::path& folder) {
   return *reference;
 }
 
-// The index of the first draw that differs, ignoring the handle (a file
-// that failed to load moves every later handle); -1 when none does.
-long FirstDifference(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (a[i].kind != b[i].kind || a[i].present != b[i].present || a[i].name != b[i].name || a[i].x != b[i].x ||
-        a[i].y != b[i].y || a[i].level != b[i].level || a[i].color != b[i].color) {
-      return static_cast<long>(i);
+// Follows a run's draws frame by frame, as the backend hands them over, along
+// the reference's draws less those of one picture, and keeps the first pair
+// that differs, ignoring the handle (a file that failed to load moves every
+// later handle). The run keeps no record of its own draws.
+class DrawsFollow {
+ public:
+  DrawsFollow(const std::vector<DrawCall>& reference, std::string gone)
+      : reference_(reference), gone_(std::move(gone)) {}
+
+  void Take(std::span<const DrawCall> draws) {
+    for (const DrawCall& draw : draws) {
+      goneDrawn_ = goneDrawn_ || (!gone_.empty() && draw.name == gone_);
+      SkipGone();
+      if (differs_ < 0 && (next_ == reference_.size() || !Same(reference_[next_], draw))) {
+        differs_ = taken_;
+        if (next_ < reference_.size()) expected_ = reference_[next_];
+        got_ = draw;
+      }
+      if (next_ < reference_.size()) ++next_;
+      ++taken_;
     }
   }
-  return a.size() == b.size() ? -1 : static_cast<long>(common);
-}
+  // After the run: the index of the first draw that differs, -1 when none
+  // does, the count of the shorter list when one ends early.
+  long Differs() {
+    SkipGone();
+    if (differs_ < 0 && next_ < reference_.size()) {
+      differs_ = taken_;
+      expected_ = reference_[next_];
+    }
+    return differs_;
+  }
+  bool GoneDrawn() const { return goneDrawn_; }
+  const std::optional<DrawCall>& Expected() const { return expected_; }
+  const std::optional<DrawCall>& Got() const { return got_; }
 
-std::string Describe(const std::vector<DrawCall>& draws, long index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= draws.size()) return "(none)";
-  const DrawCall& d = draws[static_cast<std::size_t>(index)];
-  return d.name + " at " + std::to_string(d.x) + "," + std::to_string(d.y) + " level " + std::to_string(d.level) +
-         " in frame " + std::to_string(d.present);
+ private:
+  static bool Same(const DrawCall& a, const DrawCall& b) {
+    return a.kind == b.kind && a.present == b.present && a.name == b.name && a.x == b.x && a.y == b.y &&
+           a.level == b.level && a.color == b.color;
+  }
+  void SkipGone() {
+    while (next_ < reference_.size() && !gone_.empty() && reference_[next_].name == gone_) ++next_;
+  }
+
+  const std::vector<DrawCall>& reference_;
+  const std::string gone_;
+  std::size_t next_ = 0;  // in the reference
+  long taken_ = 0;        // draws of the run so far
+  long differs_ = -1;
+  bool goneDrawn_ = false;
+  std::optional<DrawCall> expected_, got_;
+};
+
+std::string Describe(const std::optional<DrawCall>& draw) {
+  if (!draw) return "(none)";
+  return draw->name + " at " + std::to_string(draw->x) + "," + std::to_string(draw->y) + " level " +
+         std::to_string(draw->level) + " in frame " + std::to_string(draw->present);
 }
 
 template <typename Call>
@@ -257,8 +299,15 @@ TEST_P(AssetFaultTest, GamePlaysOnAndOnlyThatFileIsMissing) {
   fs::copy(LUMINOSK_ASSETS, assets, fs::copy_options::recursive);
   DamageFile(assets / c.file, c.damage);
 
+  const bool lost = c.damage != Damage::kNone;
+  const std::string goneImage = lost && c.isImage ? c.gamePath : "";
+  const std::string goneSound = lost && !c.isImage ? c.gamePath : "";
+  DrawsFollow follow(ref.record.draws, goneImage);
+
   Script script;
   script.composePixels = false;
+  script.recordDraws = false;
+  script.onFrame = [&follow](int, std::span<const DrawCall> draws) { follow.Take(draws); };
   script.assetRoot = assets.string();
   script.input = [&ref](int presents) {
     const auto found = ref.inputs.find(presents);
@@ -267,6 +316,7 @@ TEST_P(AssetFaultTest, GamePlaysOnAndOnlyThatFileIsMissing) {
   script.closeAtMessage = ref.closeAtMessage;
   script.maxPresents = ref.record.presents + 100;
   ASSERT_EQ(RunGame(script), 0);
+  follow.Take(gamelib::headless::PendingDraws());
 
   EXPECT_EQ(ReadSave(), ref.save) << "the same four stages cleared and saved";
   EXPECT_TRUE(record().ended);
@@ -274,16 +324,10 @@ TEST_P(AssetFaultTest, GamePlaysOnAndOnlyThatFileIsMissing) {
   // The file is still asked for; it just gives the error handle.
   EXPECT_EQ(record().calls, ref.record.calls);
 
-  const bool lost = c.damage != Damage::kNone;
-  const std::string goneImage = lost && c.isImage ? c.gamePath : "";
-  const std::string goneSound = lost && !c.isImage ? c.gamePath : "";
-  if (!goneImage.empty()) {
-    EXPECT_TRUE(DrawsNamed(record().draws, goneImage).empty()) << goneImage << " was drawn";
-  }
-  const std::vector<DrawCall> expected = Without(ref.record.draws, goneImage);
-  const long differ = FirstDifference(expected, record().draws);
-  EXPECT_EQ(differ, -1) << "draw " << differ << ": expected " << Describe(expected, differ) << ", got "
-                        << Describe(record().draws, differ);
+  EXPECT_FALSE(follow.GoneDrawn()) << goneImage << " was drawn";
+  const long differs = follow.Differs();
+  EXPECT_EQ(differs, -1) << "draw " << differs << ": expected " << Describe(follow.Expected()) << ", got "
+                         << Describe(follow.Got());
   EXPECT_EQ(SoundNames(record().sounds), SoundNames(Without(ref.record.sounds, goneSound)));
 }
 
