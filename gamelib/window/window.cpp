@@ -175,9 +175,9 @@ int ButtonBit(int sdlButton) {
 int ButtonsHeld() {
   const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
   int buttons = 0;
-  if (held & SDL_BUTTON_LMASK) buttons |= kMouseLeft;
-  if (held & SDL_BUTTON_RMASK) buttons |= kMouseRight;
-  if (held & SDL_BUTTON_MMASK) buttons |= kMouseMiddle;
+  for (const int button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE}) {
+    if (held & SDL_BUTTON(button)) buttons |= ButtonBit(button);
+  }
   return buttons;
 }
 
