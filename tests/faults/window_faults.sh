@@ -26,12 +26,15 @@ unmount_all() {
   local point
   for point in "${mounts[@]}"; do umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true; done
 }
-# A failed case keeps its last screenshot, for whoever reads the failure.
+# A failed case keeps a screenshot of the screen as it failed (or, with the
+# X server gone, the last one taken), for whoever reads the failure.
 keep_last_screenshot() {
   local status="$1"
-  if [ "$status" != 0 ] && [ "$status" != 77 ] && [ -f "$shot" ]; then
+  if [ "$status" != 0 ] && [ "$status" != 77 ]; then
     local kept="${TMPDIR:-/tmp}/luminosk-faults-$case_name-$$.png"
-    cp "$shot" "$kept" && echo "last screenshot: $kept"
+    if { [ -n "${DISPLAY:-}" ] && screenshot "$kept"; } 2>/dev/null || { [ -f "$shot" ] && cp "$shot" "$kept"; }; then
+      echo "last screenshot: $kept"
+    fi
   fi
 }
 trap 'keep_last_screenshot $?; unmount_all; cleanup' EXIT

@@ -127,15 +127,15 @@ tap_cell() { # X Y of a board cell
   tap_at "$(cell_x "$1")" "$(cell_y "$2")"
 }
 
-# grab_at X Y...: a screenshot, with the colours of these points of the
-# drawing area in ${grabbed[@]} as "r,g,b".
+# grab_at X Y...: the colours of these points of the drawing area in
+# ${grabbed[@]}, as "r,g,b".
 grab_at() {
   local points=()
   while [ $# -gt 0 ]; do
     points+=("$((win_x + $1)),$((win_y + $2))")
     shift 2
   done
-  grab "$shot" "${points[@]}"
+  grab - "${points[@]}"
 }
 
 # An amber route arrow on border cell (X, Y).
@@ -175,7 +175,7 @@ tool_cursor_at() { # TOOL X Y: TOOL 0 the pointer, 1 or 2 a mirror
 # Stage select: label N's text is drawn white.
 label_is_white() {
   local n=$(($1 - 1))
-  grab "$shot" "$((win_x + 90 + 100 * (n % 5))),$((win_y + 150 + 50 * (n / 5))),60,16"
+  grab - "$((win_x + 90 + 100 * (n % 5))),$((win_y + 150 + 50 * (n / 5))),60,16"
   [ "${grabbed[0]}" -gt 242 ]
 }
 

@@ -208,8 +208,9 @@ screenshot() { # FILE
   screen_grab "$1"
 }
 
-# grab FILE QUESTION...: a screenshot into FILE, and screen_grab's answers in
-# ${grabbed[@]}: "r,g,b" for a point X,Y; the brightest white for X,Y,W,H.
+# grab FILE QUESTION...: a screenshot into FILE (- for none), and
+# screen_grab's answers in ${grabbed[@]}: "r,g,b" for a point X,Y; the
+# brightest white for X,Y,W,H.
 grab() {
   local file="$1"
   shift

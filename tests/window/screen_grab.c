@@ -5,7 +5,8 @@
  *
  *   screen_grab FILE [QUESTION]...
  *
- * FILE is written as a PNG of the screen (fast compression), "-" for none.
+ * FILE is written as a PNG of the screen (fast compression); with "-" no
+ * file is written, and only the part of the screen the questions cover is read.
  * One answer line per question, in order:
  *   X,Y          the pixel's colour as "r,g,b"
  *   X,Y,W,H      the brightest white in the rectangle: the largest of each
@@ -23,11 +24,18 @@
 
 typedef struct {
   XImage* image;
+  int left, top;  // of the part read, on the screen
   int width, height;
 } Grab;
 
+// A question: a rectangle, or a point (a rectangle of 1 x 1 asked for its colour).
+typedef struct {
+  int x, y, width, height;
+  int point;
+} Question;
+
 static void Rgb(const Grab* s, int x, int y, int rgb[3]) {
-  const unsigned long p = XGetPixel(s->image, x, y);
+  const unsigned long p = XGetPixel(s->image, x - s->left, y - s->top);
   const XImage* i = s->image;
   const unsigned long masks[3] = {i->red_mask, i->green_mask, i->blue_mask};
   for (int c = 0; c < 3; ++c) {
@@ -79,24 +87,30 @@ static int WritePng(const Grab* s, const char* name) {
   return fclose(file) == 0 && ok;
 }
 
-static int Answer(const Grab* s, const char* question) {
+static int Parse(const char* text, int screenWidth, int screenHeight, Question* q) {
   int v[4];
   char end;
-  const int n = sscanf(question, "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &end);
+  const int n = sscanf(text, "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &end);
+  if (n != 2 && n != 4) return 0;
+  q->point = n == 2;
+  q->x = v[0];
+  q->y = v[1];
+  q->width = q->point ? 1 : v[2];
+  q->height = q->point ? 1 : v[3];
+  return q->width >= 1 && q->height >= 1 && q->x >= 0 && q->y >= 0 && q->x + q->width <= screenWidth &&
+         q->y + q->height <= screenHeight;
+}
+
+static void Answer(const Grab* s, const Question* q) {
   int rgb[3];
-  if (n == 2) {
-    if (v[0] < 0 || v[1] < 0 || v[0] >= s->width || v[1] >= s->height) return 0;
-    Rgb(s, v[0], v[1], rgb);
+  if (q->point) {
+    Rgb(s, q->x, q->y, rgb);
     printf("%d,%d,%d\n", rgb[0], rgb[1], rgb[2]);
-    return 1;
-  }
-  if (n != 4 || v[2] < 1 || v[3] < 1 || v[0] < 0 || v[1] < 0 || v[0] + v[2] > s->width ||
-      v[1] + v[3] > s->height) {
-    return 0;
+    return;
   }
   int brightest = 0;
-  for (int y = v[1]; y < v[1] + v[3]; ++y) {
-    for (int x = v[0]; x < v[0] + v[2]; ++x) {
+  for (int y = q->y; y < q->y + q->height; ++y) {
+    for (int x = q->x; x < q->x + q->width; ++x) {
       Rgb(s, x, y, rgb);
       int least = rgb[0] < rgb[1] ? rgb[0] : rgb[1];
       if (rgb[2] < least) least = rgb[2];
@@ -104,7 +118,6 @@ static int Answer(const Grab* s, const char* question) {
     }
   }
   printf("%d\n", brightest);
-  return 1;
 }
 
 int main(int argc, char** argv) {
@@ -120,25 +133,46 @@ int main(int argc, char** argv) {
   const Window root = DefaultRootWindow(display);
   XWindowAttributes attributes;
   XGetWindowAttributes(display, root, &attributes);
-  Grab s = {NULL, attributes.width, attributes.height};
-  s.image = XGetImage(display, root, 0, 0, (unsigned)s.width, (unsigned)s.height, AllPlanes, ZPixmap);
-  if (s.image == NULL) {
-    fprintf(stderr, "screen_grab: cannot read the screen\n");
-    XCloseDisplay(display);
-    return 1;
+  const int count = argc - 2;
+  Question* questions = calloc((size_t)(count > 0 ? count : 1), sizeof *questions);
+  Grab s = {NULL, 0, 0, attributes.width, attributes.height};
+  int right = 0, bottom = 0;
+  int status = questions != NULL ? 0 : 1;
+  for (int i = 0; i < count && status == 0; ++i) {
+    Question* q = &questions[i];
+    if (!Parse(argv[i + 2], attributes.width, attributes.height, q)) {
+      fprintf(stderr, "screen_grab: not a point or rectangle on the screen: %s\n", argv[i + 2]);
+      status = 2;
+    } else if (i == 0) {
+      s.left = q->x, s.top = q->y, right = q->x + q->width, bottom = q->y + q->height;
+    } else {
+      if (q->x < s.left) s.left = q->x;
+      if (q->y < s.top) s.top = q->y;
+      if (q->x + q->width > right) right = q->x + q->width;
+      if (q->y + q->height > bottom) bottom = q->y + q->height;
+    }
   }
-  int status = 0;
-  if (strcmp(argv[1], "-") != 0 && !WritePng(&s, argv[1])) {
+  const int wholeScreen = strcmp(argv[1], "-") != 0 || count == 0;
+  if (wholeScreen) {
+    s.left = s.top = 0;
+  } else {
+    s.width = right - s.left;
+    s.height = bottom - s.top;
+  }
+  if (status == 0) {
+    s.image = XGetImage(display, root, s.left, s.top, (unsigned)s.width, (unsigned)s.height, AllPlanes, ZPixmap);
+    if (s.image == NULL) {
+      fprintf(stderr, "screen_grab: cannot read the screen\n");
+      status = 1;
+    }
+  }
+  if (status == 0 && strcmp(argv[1], "-") != 0 && !WritePng(&s, argv[1])) {
     fprintf(stderr, "screen_grab: cannot write %s\n", argv[1]);
     status = 1;
   }
-  for (int i = 2; i < argc && status == 0; ++i) {
-    if (!Answer(&s, argv[i])) {
-      fprintf(stderr, "screen_grab: not a point or rectangle on the screen: %s\n", argv[i]);
-      status = 2;
-    }
-  }
-  XDestroyImage(s.image);
+  for (int i = 0; i < count && status == 0; ++i) Answer(&s, &questions[i]);
+  if (s.image != NULL) XDestroyImage(s.image);
+  free(questions);
   XCloseDisplay(display);
   return status;
 }
