@@ -4,18 +4,25 @@
 
 namespace {
 
-bool IsRouteEnd(const std::array<Route, kRouteSlots>& routes, std::int32_t x, std::int32_t y) {
+// The ring cells where a route starts or ends, by [x][y]: found once a
+// frame rather than by scanning the routes for each of the ring's cells.
+using RingFlags = std::array<std::array<bool, kBorderBottom + 1>, kBorderRight + 1>;
+
+RingFlags RouteEnds(const std::array<Route, kRouteSlots>& routes) {
+  RingFlags ends{};
   for (const Route& route : routes) {
-    if ((route.launcher.x == x && route.launcher.y == y) || (route.target.x == x && route.target.y == y)) {
-      return true;
+    for (const Cell end : {route.launcher, route.target}) {
+      // An empty slot's -1s fall outside, as does anything past the ring.
+      if (end.x >= 0 && end.x <= kBorderRight && end.y >= 0 && end.y <= kBorderBottom) {
+        ends[end.x][end.y] = true;
+      }
     }
   }
-  return false;
+  return ends;
 }
 
-void DrawWallUnlessRouteEnd(int wall, const std::array<Route, kRouteSlots>& routes, std::int32_t x,
-                            std::int32_t y) {
-  if (!IsRouteEnd(routes, x, y)) gamelib::DrawImage(CellPixelX(x), CellPixelY(y), wall, true);
+void DrawWallUnlessRouteEnd(int wall, const RingFlags& routeEnds, std::int32_t x, std::int32_t y) {
+  if (!routeEnds[x][y]) gamelib::DrawImage(CellPixelX(x), CellPixelY(y), wall, true);
 }
 
 // One end of a route: the four edge tests are made each on its own, so an end
@@ -43,11 +50,12 @@ void DrawNumberAt(int color, std::int32_t x, std::int32_t y, const char* glyph) 
 }  // namespace
 
 void DrawBorderWalls(int wall, const std::array<Route, kRouteSlots>& routes) {
+  const RingFlags ends = RouteEnds(routes);
   // Row passes and column passes both cover the corners, which get the wall twice.
-  for (std::int32_t x = 0; x <= kBorderRight; ++x) DrawWallUnlessRouteEnd(wall, routes, x, 0);
-  for (std::int32_t y = 0; y <= kBorderBottom; ++y) DrawWallUnlessRouteEnd(wall, routes, 0, y);
-  for (std::int32_t x = 0; x <= kBorderRight; ++x) DrawWallUnlessRouteEnd(wall, routes, x, kBorderBottom);
-  for (std::int32_t y = 0; y <= kBorderBottom; ++y) DrawWallUnlessRouteEnd(wall, routes, kBorderRight, y);
+  for (std::int32_t x = 0; x <= kBorderRight; ++x) DrawWallUnlessRouteEnd(wall, ends, x, 0);
+  for (std::int32_t y = 0; y <= kBorderBottom; ++y) DrawWallUnlessRouteEnd(wall, ends, 0, y);
+  for (std::int32_t x = 0; x <= kBorderRight; ++x) DrawWallUnlessRouteEnd(wall, ends, x, kBorderBottom);
+  for (std::int32_t y = 0; y <= kBorderBottom; ++y) DrawWallUnlessRouteEnd(wall, ends, kBorderRight, y);
 }
 
 void DrawBoardCells(int wall, int slash1, int slash2, int slash1B, int slash2B, const Board& board) {
