@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace gamelib::common {
+class AssetCache;
+}
+
 namespace gamelib::headless {
 
 // What the input reads give, from the moment `fromPresent` presents have been
@@ -73,6 +77,10 @@ struct Script {
   // Where assets are looked up; empty: beside the executable, then the
   // installed data folder.
   std::string assetRoot;
+  // When set, pictures and sound paths are looked up through it and kept
+  // there for the next run (common::AssetCache): for many runs over asset
+  // files that never change, such as the fuzzer's. The caller owns it.
+  common::AssetCache* assetCache = nullptr;
 };
 
 struct SoundCall {

@@ -239,7 +239,7 @@ int HandleMessages() {
 int LoadImage(const char* path) {
   const std::string name = path != nullptr ? path : "";
   Call("LoadImage " + name);
-  const int handle = common::LoadImageFile(path);
+  const int handle = common::LoadImageFile(path, state.script.assetCache);
   if (handle == kError) return kError;
   if (state.imageNames.size() <= static_cast<std::size_t>(handle)) {
     state.imageNames.resize(static_cast<std::size_t>(handle) + 1);
@@ -282,7 +282,7 @@ int DrawFormattedText(int x, int y, int color, const char* format, ...) {
 int LoadSound(const char* path, int buffers) {
   const std::string name = path != nullptr ? path : "";
   Call("LoadSound " + name + " " + std::to_string(buffers));
-  const std::string file = common::ResolveAssetPath(path);
+  const std::string file = common::ResolveAssetPath(path, state.script.assetCache);
   if (file.empty() || buffers < 1 || !LooksLikeMp3(file)) return kError;
   state.soundNames.push_back(name);
   return static_cast<int>(state.soundNames.size() - 1);
@@ -296,7 +296,7 @@ int PlaySound(int handle) {
 
 int PlayMusic(const char* path, bool loop) {
   Call(std::string("PlayMusic ") + (path != nullptr ? path : "") + (loop ? " loop" : " once"));
-  const std::string file = common::ResolveAssetPath(path);
+  const std::string file = common::ResolveAssetPath(path, state.script.assetCache);
   return !file.empty() && LooksLikeMp3(file) ? 0 : kError;
 }
 
