@@ -234,6 +234,10 @@ const std::string& StandInAssets() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Game game = Decode(data, size);
   game.script.assetRoot = StandInAssets();
+  // The stand-ins never change, so each input takes them as the first one
+  // found and decoded them.
+  static gamelib::common::AssetCache assetCache;
+  game.script.assetCache = &assetCache;
   // One private folder serves every input; each starts with its own save or none.
   static fuzz::TempFolder folder("luminosk-fuzz-game");
   folder.Enter();
