@@ -110,6 +110,10 @@ const Record& GetRecord();
 // While Script::onFrame is set: the draws made since the last present, which
 // no present has handed over (the frame a run ended in).
 std::span<const DrawCall> PendingDraws();
+// While Script::onFrame is called: true when the frame it is handed draws
+// just what the frame before it in this run drew, every draw alike but for
+// `present`; an observer can let its verdict on that frame stand.
+bool FrameRepeats();
 // The back buffer as it stands (640 x 480 XRGB8888).
 const std::uint32_t* BackBuffer();
 

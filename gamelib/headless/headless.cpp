@@ -39,9 +39,15 @@ struct State {
 // The draws of the frame being made, for Script::onFrame. Entries are
 // written over in place from frame to frame, so their names keep their
 // storage; the list outlives Begin, so a fuzzer's inputs share it too.
+// Most frames draw just what the one before drew, which writing in place
+// finds out as it goes: an entry that matches is left as it is.
 struct FrameDraws {
   std::vector<DrawCall> draws;
   std::size_t count = 0;
+  bool changed = false;                 // a draw of this frame differed from the entry it went to
+  std::size_t lastCount = kNoFrameYet;  // the draws of the frame before
+  bool repeats = false;                 // of the frame last handed over
+  static constexpr std::size_t kNoFrameYet = static_cast<std::size_t>(-1);
 };
 
 // More than any frame of the game draws, so the list is reserved once.
@@ -84,23 +90,32 @@ void FillDraw(DrawCall& draw, DrawCall::Kind kind, int x, int y, int color, int 
   draw.handle = handle;
 }
 
+void RecordFrameDraw(DrawCall::Kind kind, const char* name, int x, int y, int color, int handle) {
+  if (frameDraws.count == frameDraws.draws.size()) frameDraws.draws.emplace_back();
+  DrawCall& draw = frameDraws.draws[frameDraws.count++];
+  // An entry that held the same image has its name already: no entry keeps
+  // a handle past the freeing of the images. Otherwise the name is copied
+  // within the entry's capacity, which stops growing soon.
+  const bool sameImage =
+      kind == DrawCall::Kind::kImage && draw.kind == DrawCall::Kind::kImage && draw.handle == handle;
+  const bool sameText = kind == DrawCall::Kind::kText && draw.kind == DrawCall::Kind::kText && draw.name == name;
+  if ((sameImage || sameText) && draw.x == x && draw.y == y && draw.level == state.blendLevel &&
+      draw.color == color) {
+    draw.present = state.record.presents;
+    return;
+  }
+  frameDraws.changed = true;
+  FillDraw(draw, kind, x, y, color, handle);
+  if (!sameImage) draw.name.assign(name);
+}
+
 void RecordDraw(DrawCall::Kind kind, const char* name, int x, int y, int color, int handle) {
   if (state.script.recordDraws) {
     DrawCall& draw = state.record.draws.emplace_back();
     FillDraw(draw, kind, x, y, color, handle);
     draw.name = name;
   }
-  if (state.script.onFrame) {
-    if (frameDraws.count == frameDraws.draws.size()) frameDraws.draws.emplace_back();
-    DrawCall& draw = frameDraws.draws[frameDraws.count++];
-    // The game draws much the same from frame to frame: an entry that held
-    // the same image last time has its name already. Otherwise the name is
-    // copied within the entry's capacity, which stops growing soon.
-    const bool named =
-        kind == DrawCall::Kind::kImage && draw.kind == DrawCall::Kind::kImage && draw.handle == handle;
-    FillDraw(draw, kind, x, y, color, handle);
-    if (!named) draw.name.assign(name);
-  }
+  if (state.script.onFrame) RecordFrameDraw(kind, name, x, y, color, handle);
 }
 
 // Handles are given out again once the images are freed, so no entry of the
@@ -141,12 +156,16 @@ void Begin(Script script) {
   state = State{};
   state.script = std::move(script);
   frameDraws.count = 0;
+  frameDraws.changed = false;
+  frameDraws.lastCount = FrameDraws::kNoFrameYet;
   if (state.script.onFrame) frameDraws.draws.reserve(kFrameDrawsReserved);
 }
 
 const Record& GetRecord() { return state.record; }
 
 std::span<const DrawCall> PendingDraws() { return {frameDraws.draws.data(), frameDraws.count}; }
+
+bool FrameRepeats() { return frameDraws.repeats; }
 
 const std::uint32_t* BackBuffer() { return common::BackBuffer(); }
 
@@ -209,8 +228,12 @@ int ClearDrawTarget() {
 int PresentFrame() {
   const int number = ++state.record.presents;
   if (state.script.onFrame) {
+    frameDraws.repeats = !frameDraws.changed && frameDraws.count == frameDraws.lastCount;
     state.script.onFrame(number, headless::PendingDraws());
+    frameDraws.repeats = false;  // the pending frame is not known to repeat anything
+    frameDraws.lastCount = frameDraws.count;
     frameDraws.count = 0;
+    frameDraws.changed = false;
   }
   if (state.record.closed) return 0;
   if (!state.windowOpen || number == state.script.failPresentAt) return kError;
