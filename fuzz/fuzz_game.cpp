@@ -253,10 +253,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // presented, so an input costs the same however long it plays.
   game.script.composePixels = false;
   game.script.recordDraws = false;
-  fuzz::BoardFrameChecker checker;
+  // One checker for every input, so that its storage is made once.
+  static fuzz::BoardFrameChecker checker;
+  checker.Restart();
   std::string fault;
-  game.script.onFrame = [&checker, &fault](int, std::span<const DrawCall> draws) {
-    if (fault.empty()) fault = checker.Check(draws);
+  game.script.onFrame = [&fault](int, std::span<const DrawCall> draws) {
+    if (fault.empty()) fault = checker.Check(draws, gamelib::headless::FrameRepeats());
   };
   game.script.maxPresents = endAt + kSafetyPresents;
   game.script.closeWhen = [endAt, closeAtPresent](int) {
