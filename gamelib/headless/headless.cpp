@@ -90,7 +90,13 @@ void FillDraw(DrawCall& draw, DrawCall::Kind kind, int x, int y, int color, int 
   draw.handle = handle;
 }
 
-void RecordFrameDraw(DrawCall::Kind kind, const char* name, int x, int y, int color, int handle) {
+// A draw's name: an image's path by its handle, or a text's words. An
+// image's is only looked up when an entry needs it.
+const char* NameOf(const char* text, int handle) {
+  return text != nullptr ? text : state.imageNames[static_cast<std::size_t>(handle)].c_str();
+}
+
+void RecordFrameDraw(DrawCall::Kind kind, const char* text, int x, int y, int color, int handle) {
   if (frameDraws.count == frameDraws.draws.size()) frameDraws.draws.emplace_back();
   DrawCall& draw = frameDraws.draws[frameDraws.count++];
   // An entry that held the same image has its name already: no entry keeps
@@ -98,7 +104,7 @@ void RecordFrameDraw(DrawCall::Kind kind, const char* name, int x, int y, int co
   // within the entry's capacity, which stops growing soon.
   const bool sameImage =
       kind == DrawCall::Kind::kImage && draw.kind == DrawCall::Kind::kImage && draw.handle == handle;
-  const bool sameText = kind == DrawCall::Kind::kText && draw.kind == DrawCall::Kind::kText && draw.name == name;
+  const bool sameText = kind == DrawCall::Kind::kText && draw.kind == DrawCall::Kind::kText && draw.name == text;
   if ((sameImage || sameText) && draw.x == x && draw.y == y && draw.level == state.blendLevel &&
       draw.color == color) {
     draw.present = state.record.presents;
@@ -106,16 +112,17 @@ void RecordFrameDraw(DrawCall::Kind kind, const char* name, int x, int y, int co
   }
   frameDraws.changed = true;
   FillDraw(draw, kind, x, y, color, handle);
-  if (!sameImage) draw.name.assign(name);
+  if (!sameImage) draw.name.assign(NameOf(text, handle));
 }
 
-void RecordDraw(DrawCall::Kind kind, const char* name, int x, int y, int color, int handle) {
+// `text` is null for an image.
+void RecordDraw(DrawCall::Kind kind, const char* text, int x, int y, int color, int handle) {
   if (state.script.recordDraws) {
     DrawCall& draw = state.record.draws.emplace_back();
     FillDraw(draw, kind, x, y, color, handle);
-    draw.name = name;
+    draw.name = NameOf(text, handle);
   }
-  if (state.script.onFrame) RecordFrameDraw(kind, name, x, y, color, handle);
+  if (state.script.onFrame) RecordFrameDraw(kind, text, x, y, color, handle);
 }
 
 // Handles are given out again once the images are freed, so no entry of the
@@ -155,6 +162,10 @@ void Begin(Script script) {
   common::SetAssetRoot(script.assetRoot);
   state = State{};
   state.script = std::move(script);
+  // More than a run of the game makes, so that none grows call by call.
+  state.record.calls.reserve(64);
+  state.imageNames.reserve(32);
+  state.soundNames.reserve(8);
   frameDraws.count = 0;
   frameDraws.changed = false;
   frameDraws.lastCount = FrameDraws::kNoFrameYet;
@@ -275,8 +286,7 @@ int DrawImage(int x, int y, int handle, bool transparent) {
   // Only the handles LoadImage gave out draw: the error handle draws
   // nothing, so there is no draw to record either.
   if (handle < 0 || static_cast<std::size_t>(handle) >= state.imageNames.size()) return kError;
-  RecordDraw(DrawCall::Kind::kImage, state.imageNames[static_cast<std::size_t>(handle)].c_str(), x, y, 0,
-             handle);
+  RecordDraw(DrawCall::Kind::kImage, nullptr, x, y, 0, handle);
   if (state.script.composePixels) common::ComposeImage(x, y, handle, transparent);
   return 0;
 }
