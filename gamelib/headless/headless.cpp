@@ -151,6 +151,13 @@ bool LooksLikeMp3(const std::string& path) {
   return got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
 }
 
+// `into`, empty, takes over the storage of `from`.
+template <typename T>
+void KeepStorage(std::vector<T>& into, std::vector<T>& from) {
+  from.clear();
+  into = std::move(from);
+}
+
 }  // namespace
 
 namespace headless {
@@ -160,12 +167,16 @@ void Begin(Script script) {
   common::SetBlend(BlendMode::kNone, 255);
   common::ClearBackBuffer();
   common::SetAssetRoot(script.assetRoot);
-  state = State{};
+  // The short lists of the last run are emptied, not freed: run after run
+  // (a fuzzer's inputs) they keep their storage. The draws, which a long
+  // replay makes by the million, go.
+  State fresh;
+  KeepStorage(fresh.record.calls, state.record.calls);
+  KeepStorage(fresh.record.sounds, state.record.sounds);
+  KeepStorage(fresh.imageNames, state.imageNames);
+  KeepStorage(fresh.soundNames, state.soundNames);
+  state = std::move(fresh);
   state.script = std::move(script);
-  // More than a run of the game makes, so that none grows call by call.
-  state.record.calls.reserve(64);
-  state.imageNames.reserve(32);
-  state.soundNames.reserve(8);
   frameDraws.count = 0;
   frameDraws.changed = false;
   frameDraws.lastCount = FrameDraws::kNoFrameYet;
