@@ -248,9 +248,7 @@ bool GetImage(int handle, ImageView* view) {
   return true;
 }
 
-void FreeAllImages() {
-  images.clear();
-  images.shrink_to_fit();
-}
+// The table keeps its few bytes of storage for the next run's pictures.
+void FreeAllImages() { images.clear(); }
 
 }  // namespace gamelib::common
