@@ -28,8 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <utility>
@@ -141,6 +139,7 @@ Game Decode(const std::uint8_t* data, std::size_t size) {
   game.script.failStart = (h0 & 0x1C) == 0x1C;
 
   InputStep step;
+  game.script.steps.reserve(size / kRecordBytes + 1);
   while (!bytes.Done() && game.frames < kMaxFrames) {
     std::uint8_t r[kRecordBytes];
     for (std::uint8_t& b : r) b = bytes.Next();
@@ -182,11 +181,6 @@ Game Decode(const std::uint8_t* data, std::size_t size) {
     game.frames += frames;
   }
   return game;
-}
-
-std::vector<std::uint8_t> ReadFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::int32_t LittleEndian(const std::vector<std::uint8_t>& bytes) {
@@ -234,6 +228,10 @@ const std::string& StandInAssets() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Game game = Decode(data, size);
   game.script.assetRoot = StandInAssets();
+  // The stand-ins never change, so each input takes them as the first one
+  // found and decoded them.
+  static gamelib::common::AssetCache assetCache;
+  game.script.assetCache = &assetCache;
   // One private folder serves every input; each starts with its own save or none.
   static fuzz::TempFolder folder("luminosk-fuzz-game");
   folder.Enter();
@@ -249,10 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // presented, so an input costs the same however long it plays.
   game.script.composePixels = false;
   game.script.recordDraws = false;
-  fuzz::BoardFrameChecker checker;
+  // One checker for every input, so that its storage is made once.
+  static fuzz::BoardFrameChecker checker;
+  checker.Restart();
   std::string fault;
-  game.script.onFrame = [&checker, &fault](int, std::span<const DrawCall> draws) {
-    if (fault.empty()) fault = checker.Check(draws);
+  game.script.onFrame = [&fault](int, std::span<const DrawCall> draws) {
+    if (fault.empty()) fault = checker.Check(draws, gamelib::headless::FrameRepeats());
   };
   game.script.maxPresents = endAt + kSafetyPresents;
   game.script.closeWhen = [endAt, closeAtPresent](int) {
@@ -277,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // failed frame check that leaves the window open (which only this backend
   // can give) sends stage select on to the setup of the stage it holds, 21
   // after the last clear, whose empty board counts as cleared.
-  const std::vector<std::uint8_t> saved = ReadFile(kSaveFileName);
+  const std::vector<std::uint8_t> saved = fuzz::ReadFileOrDie(kSaveFileName);
   if (saved != game.save) {
     const std::int32_t before = game.writeSave ? LittleEndian(game.save) : 0;
     const std::int32_t after = LittleEndian(saved);

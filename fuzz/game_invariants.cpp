@@ -249,12 +249,13 @@ std::string CheckFrame(const Frame& frame, int stageNumber) {
 
 }  // namespace
 
-std::string BoardFrameChecker::Check(std::span<const DrawCall> draws) {
-  if (draws.empty()) return {};
-  if (SameAsHeld(draws)) {
-    ++checked_;
+std::string BoardFrameChecker::Check(std::span<const DrawCall> draws, bool repeatsLast) {
+  if (repeatsLast && last_ != Last::kNone) {
+    checked_ += last_ == Last::kHeld;
     return {};
   }
+  last_ = Last::kNotBoard;
+  if (draws.empty()) return {};
   // One pass names every draw, each handle once rather than each draw by
   // name, and gathers the texts.
   images_.resize(draws.size());
@@ -284,35 +285,14 @@ std::string BoardFrameChecker::Check(std::span<const DrawCall> draws) {
   if (moving || !tiles || !StageText(frame, &stage)) return {};
   ++checked_;
   std::string fault = CheckFrame(frame, stage);
-  if (fault.empty()) RememberHeld(draws);
+  last_ = fault.empty() ? Last::kHeld : Last::kNone;
   return fault;
 }
 
-bool BoardFrameChecker::SameAsHeld(std::span<const DrawCall> draws) const {
-  if (!held_ || draws.size() != heldKeys_.size()) return false;
-  std::size_t text = 0;
-  for (std::size_t i = 0; i < draws.size(); ++i) {
-    const DrawCall& draw = draws[i];
-    const DrawKey& held = heldKeys_[i];
-    if (held.x != draw.x || held.y != draw.y || held.handle != draw.handle || held.level != draw.level ||
-        held.kind != draw.kind) {
-      return false;
-    }
-    // The keys match, so the texts come in the same places.
-    if (draw.kind == DrawCall::Kind::kText && draw.name != heldTexts_[text++]) return false;
-  }
-  return true;
-}
-
-void BoardFrameChecker::RememberHeld(std::span<const DrawCall> draws) {
-  heldKeys_.resize(draws.size());
-  for (std::size_t i = 0; i < draws.size(); ++i) {
-    const DrawCall& draw = draws[i];
-    heldKeys_[i] = {draw.kind, draw.x, draw.y, draw.level, draw.handle};
-  }
-  if (heldTexts_.size() < texts_.size()) heldTexts_.resize(texts_.size());
-  for (std::size_t i = 0; i < texts_.size(); ++i) heldTexts_[i].assign(texts_[i]->name);
-  held_ = true;
+void BoardFrameChecker::Restart() {
+  byHandle_.clear();
+  last_ = Last::kNone;
+  checked_ = 0;
 }
 
 }  // namespace fuzz

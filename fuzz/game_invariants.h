@@ -19,39 +19,32 @@ enum class BoardImage : std::uint8_t;
 // after a run, which share its rules): the mirrors placed plus the stock
 // counts make the stage's stocks, a mirror cursor only while its stock is
 // not empty, the stage's walls and fixed mirrors where its layout puts
-// them, and placed mirrors only on empty field cells. One checker serves
-// one run of the game, as it names each image handle once.
-// The rules are a function of what the frame draws, so a frame drawn just
-// as the last board frame that held (as most are: the player holds still)
-// holds too, and is counted without working them out again.
+// them, and placed mirrors only on empty field cells. A checker serves one
+// run of the game at a time, as it names each image handle once.
+// The rules are a function of what the frame draws, so a frame that draws
+// just what the one before drew (as most do: the player holds still) gets
+// the same verdict, without working them out again.
 class BoardFrameChecker {
  public:
   // One frame's draws, all made between the same two presents: "" when all
-  // hold or the frame is not of the board, otherwise what broke, in which frame.
-  std::string Check(std::span<const gamelib::headless::DrawCall> draws);
+  // hold or the frame is not of the board, otherwise what broke, in which
+  // frame. `repeatsLast`: the frame draws just what the frame last handed
+  // to Check drew (gamelib::headless::FrameRepeats).
+  std::string Check(std::span<const gamelib::headless::DrawCall> draws, bool repeatsLast = false);
   // How many board frames were checked.
   int Checked() const { return checked_; }
+  // Readies the checker for another run of the game, keeping its storage.
+  void Restart();
 
  private:
-  // What the rules read of a draw besides a text's words.
-  struct DrawKey {
-    gamelib::headless::DrawCall::Kind kind = gamelib::headless::DrawCall::Kind::kImage;
-    int x = 0;
-    int y = 0;
-    int level = 0;
-    int handle = 0;
-  };
-  bool SameAsHeld(std::span<const gamelib::headless::DrawCall> draws) const;
-  void RememberHeld(std::span<const gamelib::headless::DrawCall> draws);
+  // The verdict on the frame last checked.
+  enum class Last : std::uint8_t { kNone, kHeld, kNotBoard };
 
   std::vector<BoardImage> byHandle_;
   // Reused from frame to frame: what each draw of the frame shows, and its texts.
   std::vector<BoardImage> images_;
   std::vector<const gamelib::headless::DrawCall*> texts_;
-  // The last board frame that held, kept in storage reused from frame to frame.
-  bool held_ = false;
-  std::vector<DrawKey> heldKeys_;
-  std::vector<std::string> heldTexts_;  // its texts in order, and perhaps more past them
+  Last last_ = Last::kNone;
   int checked_ = 0;
 };
 

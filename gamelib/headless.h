@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace gamelib::common {
+class AssetCache;
+}
+
 namespace gamelib::headless {
 
 // What the input reads give, from the moment `fromPresent` presents have been
@@ -73,6 +77,10 @@ struct Script {
   // Where assets are looked up; empty: beside the executable, then the
   // installed data folder.
   std::string assetRoot;
+  // When set, pictures and sound paths are looked up through it and kept
+  // there for the next run (common::AssetCache): for many runs over asset
+  // files that never change, such as the fuzzer's. The caller owns it.
+  common::AssetCache* assetCache = nullptr;
 };
 
 struct SoundCall {
@@ -102,6 +110,10 @@ const Record& GetRecord();
 // While Script::onFrame is set: the draws made since the last present, which
 // no present has handed over (the frame a run ended in).
 std::span<const DrawCall> PendingDraws();
+// While Script::onFrame is called: true when the frame it is handed draws
+// just what the frame before it in this run drew, every draw alike but for
+// `present`; an observer can let its verdict on that frame stand.
+bool FrameRepeats();
 // The back buffer as it stands (640 x 480 XRGB8888).
 const std::uint32_t* BackBuffer();
 

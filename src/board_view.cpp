@@ -4,18 +4,36 @@
 
 namespace {
 
-bool IsRouteEnd(const std::array<Route, kRouteSlots>& routes, std::int32_t x, std::int32_t y) {
+// The ring's four sides, cell by cell along each: true where a route starts
+// or ends. Found once a frame rather than by scanning the routes for each of
+// the ring's cells; each side by itself, so that a cell costs one look-up.
+struct RingOpenings {
+  std::array<bool, kBorderRight + 1> top{};
+  std::array<bool, kBorderRight + 1> bottom{};
+  std::array<bool, kBorderBottom + 1> left{};
+  std::array<bool, kBorderBottom + 1> right{};
+};
+
+RingOpenings RouteEnds(const std::array<Route, kRouteSlots>& routes) {
+  RingOpenings ends;
   for (const Route& route : routes) {
-    if ((route.launcher.x == x && route.launcher.y == y) || (route.target.x == x && route.target.y == y)) {
-      return true;
+    for (const Cell end : {route.launcher, route.target}) {
+      // An empty slot's -1s fall outside, as does anything past the ring.
+      if (end.x >= 0 && end.x <= kBorderRight) {
+        if (end.y == 0) ends.top[end.x] = true;
+        if (end.y == kBorderBottom) ends.bottom[end.x] = true;
+      }
+      if (end.y >= 0 && end.y <= kBorderBottom) {
+        if (end.x == 0) ends.left[end.y] = true;
+        if (end.x == kBorderRight) ends.right[end.y] = true;
+      }
     }
   }
-  return false;
+  return ends;
 }
 
-void DrawWallUnlessRouteEnd(int wall, const std::array<Route, kRouteSlots>& routes, std::int32_t x,
-                            std::int32_t y) {
-  if (!IsRouteEnd(routes, x, y)) gamelib::DrawImage(CellPixelX(x), CellPixelY(y), wall, true);
+void DrawWall(int wall, std::int32_t x, std::int32_t y) {
+  gamelib::DrawImage(CellPixelX(x), CellPixelY(y), wall, true);
 }
 
 // One end of a route: the four edge tests are made each on its own, so an end
@@ -43,18 +61,28 @@ void DrawNumberAt(int color, std::int32_t x, std::int32_t y, const char* glyph) 
 }  // namespace
 
 void DrawBorderWalls(int wall, const std::array<Route, kRouteSlots>& routes) {
+  const RingOpenings ends = RouteEnds(routes);
   // Row passes and column passes both cover the corners, which get the wall twice.
-  for (std::int32_t x = 0; x <= kBorderRight; ++x) DrawWallUnlessRouteEnd(wall, routes, x, 0);
-  for (std::int32_t y = 0; y <= kBorderBottom; ++y) DrawWallUnlessRouteEnd(wall, routes, 0, y);
-  for (std::int32_t x = 0; x <= kBorderRight; ++x) DrawWallUnlessRouteEnd(wall, routes, x, kBorderBottom);
-  for (std::int32_t y = 0; y <= kBorderBottom; ++y) DrawWallUnlessRouteEnd(wall, routes, kBorderRight, y);
+  for (std::int32_t x = 0; x <= kBorderRight; ++x) {
+    if (!ends.top[x]) DrawWall(wall, x, 0);
+  }
+  for (std::int32_t y = 0; y <= kBorderBottom; ++y) {
+    if (!ends.left[y]) DrawWall(wall, 0, y);
+  }
+  for (std::int32_t x = 0; x <= kBorderRight; ++x) {
+    if (!ends.bottom[x]) DrawWall(wall, x, kBorderBottom);
+  }
+  for (std::int32_t y = 0; y <= kBorderBottom; ++y) {
+    if (!ends.right[y]) DrawWall(wall, kBorderRight, y);
+  }
 }
 
 void DrawBoardCells(int wall, int slash1, int slash2, int slash1B, int slash2B, const Board& board) {
   for (std::int32_t x = 1; x < kBorderRight; ++x) {
+    const auto& column = board[x];  // looked up once, not once per cell
     for (std::int32_t y = 1; y < kBorderBottom; ++y) {
       int image = gamelib::kError;
-      switch (board[x][y]) {
+      switch (column[y]) {
         case kCellWall: image = wall; break;
         case kCellPlacedMirror1: image = slash1; break;
         case kCellPlacedMirror2: image = slash2; break;

@@ -115,4 +115,22 @@ std::string ResolveAssetPath(const char* gamePath) {
   return path;
 }
 
+void AssetCache::KeepToRoot() {
+  // Most callers set the root, which saves finding the default each time.
+  if (rootOverride.empty() ? AssetRoot() == root_ : rootOverride == root_) return;
+  paths.clear();
+  images.clear();
+  root_ = AssetRoot();
+}
+
+std::string ResolveAssetPath(const char* gamePath, AssetCache* cache) {
+  if (cache == nullptr || gamePath == nullptr) return ResolveAssetPath(gamePath);
+  cache->KeepToRoot();
+  const auto known = cache->paths.find(std::string_view(gamePath));
+  if (known != cache->paths.end()) return known->second;
+  std::string path = ResolveAssetPath(gamePath);
+  if (!path.empty()) cache->paths.emplace(gamePath, path);
+  return path;
+}
+
 }  // namespace gamelib::common

@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "gamelib/gamelib.h"
@@ -23,7 +26,10 @@ void ClearBackBuffer();  // black
 // bytes that are not a valid PNG (corrupt, truncated, too large).
 int DecodePngImage(const unsigned char* data, std::size_t size);
 // Resolves the game's asset path and decodes the file; kError when missing.
-int LoadImageFile(const char* gamePath);
+// With a cache (see AssetCache), a picture loaded through it before is not
+// looked up, read or decoded again.
+class AssetCache;
+int LoadImageFile(const char* gamePath, AssetCache* cache = nullptr);
 // A stretch of one row of an image that is drawn; what lies between spans
 // is fully transparent. Found once at decode time, so that the compositor
 // copies opaque stretches whole and spends no time on clear ones.
@@ -94,5 +100,27 @@ std::string ResolveAssetPath(const char* gamePath);
 // executable, else the installed data folder.
 void SetAssetRoot(const std::string& root);  // "" restores the default search
 std::string AssetRoot();
+
+// For a caller that loads the same asset files run after run, unchanged (the
+// game fuzzer with its stand-ins): where each game path led, and the
+// pictures decoded from the files, kept from one run to the next, so that a
+// run looks up, reads and decodes nothing twice. The files must not change
+// while it is in use; under another asset root it starts afresh. Only what
+// was found is kept.
+struct DecodedImage;
+class AssetCache {
+ public:
+  // Forgets everything unless the asset root is still the one it was filled under.
+  void KeepToRoot();
+
+  // By game path, as the game spells it.
+  std::map<std::string, std::string, std::less<>> paths;
+  std::map<std::string, std::shared_ptr<const DecodedImage>, std::less<>> images;
+
+ private:
+  std::string root_;
+};
+// ResolveAssetPath, through the cache when there is one.
+std::string ResolveAssetPath(const char* gamePath, AssetCache* cache);
 
 }  // namespace gamelib::common

@@ -5,20 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gamelib/common/blend.h"
 #include "gamelib/common/common.h"
 
 namespace gamelib::common {
-namespace {
 
-// Larger than any picture a 640 x 480 game needs, small enough that a
-// hostile header cannot make us allocate much: checked before allocating.
-constexpr std::uint32_t kMaxSide = 8192;
-constexpr std::uint64_t kMaxPixels = 4096ull * 4096ull;
-
-struct Image {
+struct DecodedImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
@@ -27,7 +24,22 @@ struct Image {
   std::vector<std::uint32_t> spread;
 };
 
-std::vector<Image> images;
+namespace {
+
+// Larger than any picture a 640 x 480 game needs, small enough that a
+// hostile header cannot make us allocate much: checked before allocating.
+constexpr std::uint32_t kMaxSide = 8192;
+constexpr std::uint64_t kMaxPixels = 4096ull * 4096ull;
+
+using Image = DecodedImage;
+
+// Shared, so that an AssetCache can keep a picture past FreeAllImages.
+std::vector<std::shared_ptr<const Image>> images;
+
+int AddImage(std::shared_ptr<const Image> image) {
+  images.push_back(std::move(image));
+  return static_cast<int>(images.size() - 1);
+}
 
 struct PngSource {
   const unsigned char* data;
@@ -187,12 +199,13 @@ int DecodePngImage(const unsigned char* data, std::size_t size) {
     std::transform(image.pixels.begin(), image.pixels.end(), image.spread.begin(),
                    [](std::uint32_t pixel) { return SpreadByte(pixel >> 24); });
   }
-  images.push_back(std::move(image));
-  return static_cast<int>(images.size() - 1);
+  return AddImage(std::make_shared<const Image>(std::move(image)));
 }
 
-int LoadImageFile(const char* gamePath) {
-  const std::string path = ResolveAssetPath(gamePath);
+namespace {
+
+// Reads and decodes the file; kError for "", a file that cannot be read, or one that is not a PNG.
+int ReadImageFile(const std::string& path) {
   if (path.empty()) return kError;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return kError;
@@ -208,9 +221,24 @@ int LoadImageFile(const char* gamePath) {
   return DecodePngImage(bytes.data(), bytes.size());
 }
 
+}  // namespace
+
+int LoadImageFile(const char* gamePath, AssetCache* cache) {
+  if (cache != nullptr && gamePath != nullptr) {
+    cache->KeepToRoot();
+    const auto kept = cache->images.find(std::string_view(gamePath));
+    if (kept != cache->images.end()) return AddImage(kept->second);
+  }
+  const int handle = ReadImageFile(ResolveAssetPath(gamePath, cache));
+  if (cache != nullptr && gamePath != nullptr && handle != kError) {
+    cache->images.emplace(gamePath, images[static_cast<std::size_t>(handle)]);
+  }
+  return handle;
+}
+
 bool GetImage(int handle, ImageView* view) {
   if (handle < 0 || static_cast<std::size_t>(handle) >= images.size()) return false;
-  const Image& image = images[static_cast<std::size_t>(handle)];
+  const Image& image = *images[static_cast<std::size_t>(handle)];
   view->width = image.width;
   view->height = image.height;
   view->pixels = image.pixels.data();
@@ -220,9 +248,7 @@ bool GetImage(int handle, ImageView* view) {
   return true;
 }
 
-void FreeAllImages() {
-  images.clear();
-  images.shrink_to_fit();
-}
+// The table keeps its few bytes of storage for the next run's pictures.
+void FreeAllImages() { images.clear(); }
 
 }  // namespace gamelib::common

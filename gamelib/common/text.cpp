@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -173,6 +175,60 @@ void DrawGlyph(int penX, int top, const Glyph& glyph, std::uint32_t color, std::
   }
 }
 
+// The game formats its texts with %d and %s alone, every frame; vsnprintf
+// (behind the sanitisers' checks of every format, in the fuzzer) costs many
+// times what copying them does. Anything else goes to vsnprintf.
+//
+// Expands `format` just as vsnprintf would, cut at the same byte, when it
+// holds no conversion but %d, %s and %%; the length written, or -1 for any
+// other (a flag or a width included), a null %s, which vsnprintf words its
+// own way, or a text longer than int holds. Byte by byte, with no call into
+// the C library: the sanitisers check each of those calls on its own.
+int FormatPlain(char* buffer, std::size_t size, const char* format, std::va_list args) {
+  char* out = buffer;
+  char* const last = buffer + (size - 1);  // the closing zero's place when the text is cut
+  std::size_t cut = 0;                     // bytes that did not fit
+  const auto put = [&](const char* from, const char* to) {
+    for (; from != to && out != last; ++from) *out++ = *from;
+    cut += static_cast<std::size_t>(to - from);
+  };
+  for (const char* p = format; *p != '\0';) {
+    const char* plain = p;
+    while (*p != '\0' && *p != '%') ++p;
+    put(plain, p);
+    if (*p == '\0') break;
+    const char conversion = p[1];
+    p += 2;
+    if (conversion == 'd') {
+      const int value = va_arg(args, int);
+      // From the last digit back; the magnitude of INT_MIN fits unsigned.
+      char digits[12];
+      char* first = std::end(digits);
+      unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+      do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+      } while (magnitude != 0);
+      if (value < 0) *--first = '-';
+      put(first, std::end(digits));
+    } else if (conversion == 's') {
+      const char* text = va_arg(args, const char*);
+      if (text == nullptr) return -1;
+      const char* end = text;
+      while (*end != '\0') ++end;
+      put(text, end);
+    } else if (conversion == '%') {
+      put(p - 1, p);
+    } else {
+      return -1;
+    }
+  }
+  *out = '\0';
+  const std::size_t length = static_cast<std::size_t>(out - buffer);
+  if (cut > static_cast<std::size_t>(std::numeric_limits<int>::max()) - length) return -1;
+  return static_cast<int>(length);
+}
+
 }  // namespace
 
 int OpenFont() {
@@ -215,6 +271,13 @@ int FormatText(char* buffer, std::size_t size, const char* format, std::va_list 
   if (buffer == nullptr || size == 0) return 0;
   buffer[0] = '\0';
   if (format == nullptr) return 0;
+  // The quick expansion reads a copy, so that vsnprintf still has the
+  // arguments from the first when it gives up.
+  std::va_list copy;
+  va_copy(copy, args);
+  const int length = FormatPlain(buffer, size, format, copy);
+  va_end(copy);
+  if (length >= 0) return length;
   const int wanted = std::vsnprintf(buffer, size, format, args);
   if (wanted < 0) {
     buffer[0] = '\0';

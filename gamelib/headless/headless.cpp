@@ -39,9 +39,15 @@ struct State {
 // The draws of the frame being made, for Script::onFrame. Entries are
 // written over in place from frame to frame, so their names keep their
 // storage; the list outlives Begin, so a fuzzer's inputs share it too.
+// Most frames draw just what the one before drew, which writing in place
+// finds out as it goes: an entry that matches is left as it is.
 struct FrameDraws {
   std::vector<DrawCall> draws;
   std::size_t count = 0;
+  bool changed = false;                 // a draw of this frame differed from the entry it went to
+  std::size_t lastCount = kNoFrameYet;  // the draws of the frame before
+  bool repeats = false;                 // of the frame last handed over
+  static constexpr std::size_t kNoFrameYet = static_cast<std::size_t>(-1);
 };
 
 // More than any frame of the game draws, so the list is reserved once.
@@ -84,23 +90,39 @@ void FillDraw(DrawCall& draw, DrawCall::Kind kind, int x, int y, int color, int 
   draw.handle = handle;
 }
 
-void RecordDraw(DrawCall::Kind kind, const char* name, int x, int y, int color, int handle) {
+// A draw's name: an image's path by its handle, or a text's words. An
+// image's is only looked up when an entry needs it.
+const char* NameOf(const char* text, int handle) {
+  return text != nullptr ? text : state.imageNames[static_cast<std::size_t>(handle)].c_str();
+}
+
+void RecordFrameDraw(DrawCall::Kind kind, const char* text, int x, int y, int color, int handle) {
+  if (frameDraws.count == frameDraws.draws.size()) frameDraws.draws.emplace_back();
+  DrawCall& draw = frameDraws.draws[frameDraws.count++];
+  // An entry that held the same image has its name already: no entry keeps
+  // a handle past the freeing of the images. Otherwise the name is copied
+  // within the entry's capacity, which stops growing soon.
+  const bool sameImage =
+      kind == DrawCall::Kind::kImage && draw.kind == DrawCall::Kind::kImage && draw.handle == handle;
+  const bool sameText = kind == DrawCall::Kind::kText && draw.kind == DrawCall::Kind::kText && draw.name == text;
+  if ((sameImage || sameText) && draw.x == x && draw.y == y && draw.level == state.blendLevel &&
+      draw.color == color) {
+    draw.present = state.record.presents;
+    return;
+  }
+  frameDraws.changed = true;
+  FillDraw(draw, kind, x, y, color, handle);
+  if (!sameImage) draw.name.assign(NameOf(text, handle));
+}
+
+// `text` is null for an image.
+void RecordDraw(DrawCall::Kind kind, const char* text, int x, int y, int color, int handle) {
   if (state.script.recordDraws) {
     DrawCall& draw = state.record.draws.emplace_back();
     FillDraw(draw, kind, x, y, color, handle);
-    draw.name = name;
+    draw.name = NameOf(text, handle);
   }
-  if (state.script.onFrame) {
-    if (frameDraws.count == frameDraws.draws.size()) frameDraws.draws.emplace_back();
-    DrawCall& draw = frameDraws.draws[frameDraws.count++];
-    // The game draws much the same from frame to frame: an entry that held
-    // the same image last time has its name already. Otherwise the name is
-    // copied within the entry's capacity, which stops growing soon.
-    const bool named =
-        kind == DrawCall::Kind::kImage && draw.kind == DrawCall::Kind::kImage && draw.handle == handle;
-    FillDraw(draw, kind, x, y, color, handle);
-    if (!named) draw.name.assign(name);
-  }
+  if (state.script.onFrame) RecordFrameDraw(kind, text, x, y, color, handle);
 }
 
 // Handles are given out again once the images are freed, so no entry of the
@@ -129,6 +151,13 @@ bool LooksLikeMp3(const std::string& path) {
   return got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
 }
 
+// `into`, empty, takes over the storage of `from`.
+template <typename T>
+void KeepStorage(std::vector<T>& into, std::vector<T>& from) {
+  from.clear();
+  into = std::move(from);
+}
+
 }  // namespace
 
 namespace headless {
@@ -138,15 +167,27 @@ void Begin(Script script) {
   common::SetBlend(BlendMode::kNone, 255);
   common::ClearBackBuffer();
   common::SetAssetRoot(script.assetRoot);
-  state = State{};
+  // The short lists of the last run are emptied, not freed: run after run
+  // (a fuzzer's inputs) they keep their storage. The draws, which a long
+  // replay makes by the million, go.
+  State fresh;
+  KeepStorage(fresh.record.calls, state.record.calls);
+  KeepStorage(fresh.record.sounds, state.record.sounds);
+  KeepStorage(fresh.imageNames, state.imageNames);
+  KeepStorage(fresh.soundNames, state.soundNames);
+  state = std::move(fresh);
   state.script = std::move(script);
   frameDraws.count = 0;
+  frameDraws.changed = false;
+  frameDraws.lastCount = FrameDraws::kNoFrameYet;
   if (state.script.onFrame) frameDraws.draws.reserve(kFrameDrawsReserved);
 }
 
 const Record& GetRecord() { return state.record; }
 
 std::span<const DrawCall> PendingDraws() { return {frameDraws.draws.data(), frameDraws.count}; }
+
+bool FrameRepeats() { return frameDraws.repeats; }
 
 const std::uint32_t* BackBuffer() { return common::BackBuffer(); }
 
@@ -209,8 +250,12 @@ int ClearDrawTarget() {
 int PresentFrame() {
   const int number = ++state.record.presents;
   if (state.script.onFrame) {
+    frameDraws.repeats = !frameDraws.changed && frameDraws.count == frameDraws.lastCount;
     state.script.onFrame(number, headless::PendingDraws());
+    frameDraws.repeats = false;  // the pending frame is not known to repeat anything
+    frameDraws.lastCount = frameDraws.count;
     frameDraws.count = 0;
+    frameDraws.changed = false;
   }
   if (state.record.closed) return 0;
   if (!state.windowOpen || number == state.script.failPresentAt) return kError;
@@ -239,7 +284,7 @@ int HandleMessages() {
 int LoadImage(const char* path) {
   const std::string name = path != nullptr ? path : "";
   Call("LoadImage " + name);
-  const int handle = common::LoadImageFile(path);
+  const int handle = common::LoadImageFile(path, state.script.assetCache);
   if (handle == kError) return kError;
   if (state.imageNames.size() <= static_cast<std::size_t>(handle)) {
     state.imageNames.resize(static_cast<std::size_t>(handle) + 1);
@@ -252,8 +297,7 @@ int DrawImage(int x, int y, int handle, bool transparent) {
   // Only the handles LoadImage gave out draw: the error handle draws
   // nothing, so there is no draw to record either.
   if (handle < 0 || static_cast<std::size_t>(handle) >= state.imageNames.size()) return kError;
-  RecordDraw(DrawCall::Kind::kImage, state.imageNames[static_cast<std::size_t>(handle)].c_str(), x, y, 0,
-             handle);
+  RecordDraw(DrawCall::Kind::kImage, nullptr, x, y, 0, handle);
   if (state.script.composePixels) common::ComposeImage(x, y, handle, transparent);
   return 0;
 }
@@ -282,7 +326,7 @@ int DrawFormattedText(int x, int y, int color, const char* format, ...) {
 int LoadSound(const char* path, int buffers) {
   const std::string name = path != nullptr ? path : "";
   Call("LoadSound " + name + " " + std::to_string(buffers));
-  const std::string file = common::ResolveAssetPath(path);
+  const std::string file = common::ResolveAssetPath(path, state.script.assetCache);
   if (file.empty() || buffers < 1 || !LooksLikeMp3(file)) return kError;
   state.soundNames.push_back(name);
   return static_cast<int>(state.soundNames.size() - 1);
@@ -296,7 +340,7 @@ int PlaySound(int handle) {
 
 int PlayMusic(const char* path, bool loop) {
   Call(std::string("PlayMusic ") + (path != nullptr ? path : "") + (loop ? " loop" : " once"));
-  const std::string file = common::ResolveAssetPath(path);
+  const std::string file = common::ResolveAssetPath(path, state.script.assetCache);
   return !file.empty() && LooksLikeMp3(file) ? 0 : kError;
 }
 

@@ -1,12 +1,15 @@
-// Asset paths as the game writes them, found on a case-sensitive file system.
+// Asset paths as the game writes them, found on a case-sensitive file system,
+// and what a cache of them keeps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "common/temp_folder.h"
 #include "gamelib/common/common.h"
+#include "png_writer.h"
 
 namespace gamelib::common {
 namespace {
@@ -80,6 +83,74 @@ TEST_F(AssetPathTest, DefaultRootIsBesideTheExecutableElseTheDataFolder) {
   }
   SetAssetRoot(root_);
   EXPECT_EQ(AssetRoot(), root_);
+}
+
+// The one pixel of the picture behind a handle, or 0 for none.
+std::uint32_t PixelOf(int handle) {
+  ImageView view;
+  return GetImage(handle, &view) ? view.pixels[0] : 0;
+}
+
+class AssetCacheTest : public AssetPathTest {
+ protected:
+  void TearDown() override {
+    FreeAllImages();
+    AssetPathTest::TearDown();
+  }
+  void WritePicture(const std::string& relative, std::uint32_t pixel) {
+    folder_.Write(relative, gamelib::testing::EncodeArgb(1, 1, {pixel}));
+  }
+
+  AssetCache cache_;
+};
+
+TEST_F(AssetCacheTest, KeepsWhereAPathLedUntilTheRootChanges) {
+  EXPECT_EQ(ResolveAssetPath("sounds\\piano03.mp3", &cache_), root_ + "/Sounds/piano03.mp3");
+  // Found once: the file's going shows only without the cache.
+  std::filesystem::remove(root_ + "/Sounds/piano03.mp3");
+  EXPECT_EQ(ResolveAssetPath("sounds\\piano03.mp3"), "");
+  EXPECT_EQ(ResolveAssetPath("sounds\\piano03.mp3", &cache_), root_ + "/Sounds/piano03.mp3");
+  // What was not found is looked for again.
+  EXPECT_EQ(ResolveAssetPath("Images\\late.png", &cache_), "");
+  folder_.Write("assets/Images/late.png", {1});
+  EXPECT_EQ(ResolveAssetPath("Images\\late.png", &cache_), root_ + "/Images/late.png");
+
+  const std::string other = (folder_.Path() / "other").string();
+  folder_.Write("other/sounds/piano03.mp3", {1});
+  SetAssetRoot(other);
+  EXPECT_EQ(ResolveAssetPath("sounds\\piano03.mp3", &cache_), other + "/sounds/piano03.mp3");
+  EXPECT_EQ(ResolveAssetPath("Images\\late.png", &cache_), "");
+}
+
+TEST_F(AssetCacheTest, KeepsDecodedPicturesPastTheFreeingOfAllImages) {
+  WritePicture("assets/Images/tile.png", 0xFF010203);
+  WritePicture("assets/Images/wall.png", 0xFF040506);
+  ASSERT_EQ(LoadImageFile("Images\\tile.png", &cache_), 0);
+  ASSERT_EQ(LoadImageFile("Images\\wall.png", &cache_), 1);
+  FreeAllImages();
+  // The file changes, which only a load without the cache sees.
+  WritePicture("assets/Images/tile.png", 0xFF0A0B0C);
+  const int wall = LoadImageFile("Images\\wall.png", &cache_);
+  const int kept = LoadImageFile("Images\\tile.png", &cache_);
+  const int read = LoadImageFile("Images\\tile.png");
+  EXPECT_EQ(wall, 0);  // handles count up from the empty table as ever
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(read, 2);
+  EXPECT_EQ(PixelOf(wall), 0xFF040506u);
+  EXPECT_EQ(PixelOf(kept), 0xFF010203u);
+  EXPECT_EQ(PixelOf(read), 0xFF0A0B0Cu);
+
+  // A file that does not decode is not kept.
+  folder_.Write("assets/Images/bad.png", {1, 2, 3});
+  EXPECT_EQ(LoadImageFile("Images\\bad.png", &cache_), kError);
+  WritePicture("assets/Images/bad.png", 0xFF0D0E0F);
+  EXPECT_EQ(PixelOf(LoadImageFile("Images\\bad.png", &cache_)), 0xFF0D0E0Fu);
+
+  const std::string other = (folder_.Path() / "other").string();
+  WritePicture("other/Images/tile.png", 0xFF102030);
+  SetAssetRoot(other);
+  EXPECT_EQ(PixelOf(LoadImageFile("Images\\tile.png", &cache_)), 0xFF102030u);
+  EXPECT_EQ(LoadImageFile("Images\\wall.png", &cache_), kError);
 }
 
 }  // namespace

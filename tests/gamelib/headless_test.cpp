@@ -424,6 +424,100 @@ TEST_F(HeadlessTest, OnFrameNamesFollowTheDrawsAsHandlesAndOrderChange) {
   EXPECT_EQ(headless::GetRecord().draws.size(), 1u);  // recordDraws keeps its record as well
 }
 
+// One draw of a frame: a picture, or the text "A<number>".
+struct FrameDraw {
+  enum What { kTile, kOther, kText } what;
+  int x;
+  int y;
+  int number = 1;
+  int color = 5;
+  int level = 255;
+};
+using Frame = std::vector<FrameDraw>;
+
+// The frame the cases below start from, and change in one way each.
+const Frame kFirstFrame = {{FrameDraw::kTile, 1, 2}, {FrameDraw::kText, 3, 4}, {FrameDraw::kOther, 5, 6}};
+
+class FrameRepeatsTest : public HeadlessTest {
+ protected:
+  // Starts a run whose frames note FrameRepeats in `repeats`.
+  void Start() {
+    assets_.Write("Images/other.png", testing::EncodeArgb(1, 1, {kTilePixel}));
+    Script script = BaseScript();
+    script.onFrame = [this](int, std::span<const DrawCall>) { repeats.push_back(headless::FrameRepeats()); };
+    headless::Begin(script);
+    ASSERT_EQ(StartLibrary(), 0);
+    tile_ = LoadImage("Images\\tile.png");
+    other_ = LoadImage("Images\\other.png");
+  }
+  void DrawAndPresent(const Frame& frame) const {
+    for (const FrameDraw& draw : frame) {
+      SetBlendMode(draw.level == 255 ? BlendMode::kNone : BlendMode::kAlpha, draw.level);
+      if (draw.what == FrameDraw::kText) {
+        DrawFormattedText(draw.x, draw.y, draw.color, "A%d", draw.number);
+      } else {
+        DrawImage(draw.x, draw.y, draw.what == FrameDraw::kTile ? tile_ : other_, true);
+      }
+    }
+    PresentFrame();
+  }
+
+  std::vector<bool> repeats;
+
+ private:
+  int tile_ = kError;
+  int other_ = kError;
+};
+
+TEST_F(FrameRepeatsTest, OnlyWhenEveryDrawIsAlike) {
+  using enum FrameDraw::What;
+  const struct {
+    const char* name;
+    bool repeats;
+    Frame second;
+  } cases[] = {
+      {"the same", true, kFirstFrame},
+      {"moved across", false, {{kTile, 0, 2}, {kText, 3, 4}, {kOther, 5, 6}}},
+      {"moved down", false, {{kTile, 1, 2}, {kText, 3, 4}, {kOther, 5, 7}}},
+      {"another picture", false, {{kTile, 1, 2}, {kText, 3, 4}, {kTile, 5, 6}}},
+      {"another level", false, {{kTile, 1, 2}, {kText, 3, 4}, {kOther, 5, 6, 1, 5, 128}}},
+      {"another text", false, {{kTile, 1, 2}, {kText, 3, 4, 2}, {kOther, 5, 6}}},
+      {"another colour", false, {{kTile, 1, 2}, {kText, 3, 4, 1, 6}, {kOther, 5, 6}}},
+      {"a text moved", false, {{kTile, 1, 2}, {kText, 3, 5}, {kOther, 5, 6}}},
+      {"a picture for the text", false, {{kTile, 1, 2}, {kOther, 3, 4}, {kOther, 5, 6}}},
+      {"in another order", false, {{kText, 3, 4}, {kTile, 1, 2}, {kOther, 5, 6}}},
+      {"one draw fewer", false, {{kTile, 1, 2}, {kText, 3, 4}}},
+      {"one draw more", false, {{kTile, 1, 2}, {kText, 3, 4}, {kOther, 5, 6}, {kOther, 5, 6}}},
+      {"nothing", false, {}},
+  };
+  for (const auto& c : cases) {
+    repeats.clear();
+    Start();
+    DrawAndPresent(kFirstFrame);
+    DrawAndPresent(c.second);
+    EXPECT_EQ(repeats, (std::vector<bool>{false, c.repeats})) << c.name;
+  }
+}
+
+TEST_F(FrameRepeatsTest, NotAfterAShorterFrameNorIntoANewRun) {
+  // The first two draws alone, then all three again: the third entry is
+  // still the first frame's, but the frame before had two.
+  const Frame shorter(kFirstFrame.begin(), kFirstFrame.begin() + 2);
+  const Frame text = {{FrameDraw::kText, 3, 4}};
+  Start();
+  for (const Frame* frame : {&kFirstFrame, &kFirstFrame, &shorter, &kFirstFrame, &kFirstFrame, &text}) {
+    DrawAndPresent(*frame);
+  }
+  EXPECT_EQ(repeats, (std::vector<bool>{false, true, false, false, true, false}));
+
+  // A new run's first frame repeats nothing, though the last run's last
+  // frame drew the same (a text, which no freeing of images touches).
+  repeats.clear();
+  Start();
+  for (const Frame* frame : {&text, &text}) DrawAndPresent(*frame);
+  EXPECT_EQ(repeats, (std::vector<bool>{false, true}));
+}
+
 TEST_F(HeadlessTest, FormattedTextIsCutAtTheSharedLimit) {
   constexpr std::size_t kKept = common::kFormattedTextSize - 1;
   const std::string fits(kKept, 'a');

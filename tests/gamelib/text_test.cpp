@@ -2,8 +2,14 @@
 // draw nothing, and the expansion is printf's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gamelib/common/common.h"
@@ -155,6 +161,71 @@ TEST(FormatTextTest, ExpandsPrintfStyleIntoTheBuffer) {
   EXPECT_STREQ(buffer, "trunc");
   EXPECT_EQ(Format(buffer, 1, "%d", 7), 0);
   EXPECT_STREQ(buffer, "");
+}
+
+// vsnprintf as FormatText reports it: the length written, and an empty
+// text for an error.
+int Reference(char* buffer, std::size_t size, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const int wanted = std::vsnprintf(buffer, size, format, args);
+  va_end(args);
+  if (wanted < 0) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  return std::min(wanted, static_cast<int>(size) - 1);
+}
+
+using Formatter = int (*)(char*, std::size_t, const char*, ...);
+
+// The game's own formats first, then the cases the quick expansion must
+// either match or leave to vsnprintf.
+using FormatCase = std::pair<const char*, std::function<int(Formatter, char*, std::size_t)>>;
+const std::vector<FormatCase> kFormatCases = {
+    {"stage label", [](Formatter f, char* b, std::size_t n) { return f(b, n, "STAGE%d", 20); }},
+    {"stage text", [](Formatter f, char* b, std::size_t n) { return f(b, n, "STAGE %d \n", 7); }},
+    {"stock count", [](Formatter f, char* b, std::size_t n) { return f(b, n, "\u00D7 %d \n", 0); }},
+    {"route number", [](Formatter f, char* b, std::size_t n) { return f(b, n, "%s", "\u2462"); }},
+    {"plain text", [](Formatter f, char* b, std::size_t n) { return f(b, n, "STAGE SELECT"); }},
+    {"empty", [](Formatter f, char* b, std::size_t n) { return f(b, n, ""); }},
+    {"smallest int", [](Formatter f, char* b, std::size_t n) { return f(b, n, "%d", INT_MIN); }},
+    {"largest int", [](Formatter f, char* b, std::size_t n) { return f(b, n, "<%d>", INT_MAX); }},
+    {"negative", [](Formatter f, char* b, std::size_t n) { return f(b, n, "%d%d", -1, -90); }},
+    {"percent", [](Formatter f, char* b, std::size_t n) { return f(b, n, "100%% %s%%", "sure"); }},
+    {"mixed", [](Formatter f, char* b, std::size_t n) { return f(b, n, "%s=%d, %s", "a", 42, ""); }},
+    {"lone percent", [](Formatter f, char* b, std::size_t n) { return f(b, n, "50%"); }},
+    {"width", [](Formatter f, char* b, std::size_t n) { return f(b, n, "%5d|%-4s|", 42, "ab"); }},
+    {"others", [](Formatter f, char* b, std::size_t n) { return f(b, n, "%d %x %c", 1, 255, 'z'); }},
+    {"null text", [](Formatter f, char* b, std::size_t n) { return f(b, n, "[%s]", nullptr); }},
+};
+
+TEST(FormatTextTest, GivesWhatVsnprintfGivesAtEveryBufferSize) {
+  for (const auto& [name, format] : kFormatCases) {
+    char full[64];
+    const int length = format(Reference, full, sizeof full);
+    // Every cut, down to a buffer with room for the closing zero alone.
+    for (std::size_t size = 1; size <= static_cast<std::size_t>(length) + 2; ++size) {
+      char expected[64];
+      char got[64];
+      std::memset(expected, '#', sizeof expected);
+      std::memset(got, '#', sizeof got);
+      const std::string where = std::string(name) + ", size " + std::to_string(size);
+      EXPECT_EQ(format(Format, got, size), format(Reference, expected, size)) << where;
+      // The whole buffer: nothing written past the cut either.
+      EXPECT_EQ(std::string(got, sizeof got), std::string(expected, sizeof expected)) << where;
+    }
+  }
+}
+
+TEST(FormatTextTest, CutsAtTheLimitWhereverThatFalls) {
+  // A text as long as the game's buffer, ending in a two-byte character
+  // that the cut splits.
+  const std::string text = std::string(kFormattedTextSize - 2, 'a') + "\u00D7";
+  std::vector<char> buffer(kFormattedTextSize, '#');
+  const int length = Format(buffer.data(), buffer.size(), "%s", text.c_str());
+  EXPECT_EQ(length, static_cast<int>(kFormattedTextSize) - 1);
+  EXPECT_EQ(std::string(buffer.data()), text.substr(0, kFormattedTextSize - 1));
 }
 
 }  // namespace
