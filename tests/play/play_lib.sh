@@ -52,12 +52,13 @@ read_status() { # sets $frames, $gated, $keys_down and $buttons_down
 # Polls the status until CHECK holds. The limit only ends a broken run:
 # a frame under valgrind can take seconds.
 status_until() { # CHECK...
-  local deadline=$((EPOCHSECONDS + patience))
-  until read_status && "$@"; do
-    [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "the game stopped at frame $frames (waiting for $*)"
-    running "$game_pid" || fail "the game ended at frame $frames"
-    nap 0.002
-  done
+  poll_until "$patience" 0.002 status_holds "$@" || fail "the game stopped at frame $frames (waiting for $*)"
+}
+
+status_holds() { # CHECK...: the status read; fails the run when the game has ended
+  read_status && "$@" && return 0
+  running "$game_pid" || fail "the game ended at frame $frames"
+  return 1
 }
 
 held_at_gate() { [ "$gated" = 1 ]; }

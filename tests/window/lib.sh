@@ -43,18 +43,21 @@ nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
 
 clock_us() { now_us="${EPOCHREALTIME//[!0-9]/}"; } # sets $now_us
 
-# Polls `command...` every 50 ms until it succeeds or `seconds` pass.
-wait_for() {
-  local now_us deadline
+# Polls `command...` every `interval` seconds until it succeeds or
+# `seconds` pass.
+poll_until() { # SECONDS INTERVAL COMMAND...
+  local now_us deadline interval="$2"
   clock_us
   deadline=$((now_us + $1 * 1000000))
-  shift
+  shift 2
   until "$@"; do
     clock_us
     [ "$now_us" -lt "$deadline" ] || return 1
-    nap 0.05
+    nap "$interval"
   done
 }
+
+wait_for() { local seconds="$1"; shift; poll_until "$seconds" 0.05 "$@"; } # SECONDS COMMAND...
 
 # A private X server on a free display number (Xvfb picks it and tells it on
 # -displayfd), and a private runtime folder, so parallel cases never meet as
@@ -106,17 +109,12 @@ at_least_frames() { # NAME COUNT
 }
 
 wait_frames() { # NAME COUNT: until the probe has presented COUNT more frames
-  local start target now_us deadline
+  local start target
   count_into start "$work/$1.frames"
   target=$((start + $2))
-  clock_us
-  deadline=$((now_us + patience * 1000000))
   # Frames come 60 a second: a poll every 5 ms costs a file read.
-  until at_least_frames "$1" "$target"; do
-    clock_us
-    [ "$now_us" -lt "$deadline" ] || fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
-    nap 0.005
-  done
+  poll_until "$patience" 0.005 at_least_frames "$1" "$target" ||
+    fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
 }
 
 window_titled() { # TITLE: prints the first window's id; fails while there is none
@@ -125,16 +123,12 @@ window_titled() { # TITLE: prints the first window's id; fails while there is no
   [ -n "$id" ] && echo "$id"
 }
 
+window_found() { found_window="$(window_titled "$1")"; } # TITLE: sets $found_window
+
 find_window() { # TITLE: prints the window's id, the one the search found
-  local id="" now_us deadline
-  clock_us
-  deadline=$((now_us + patience * 1000000))
-  until id="$(window_titled "$1")"; do
-    clock_us
-    [ "$now_us" -lt "$deadline" ] || fail "no window titled $1"
-    nap 0.05
-  done
-  echo "$id"
+  local found_window=""
+  wait_for "$patience" window_found "$1" || fail "no window titled $1"
+  echo "$found_window"
 }
 
 window_origin() { # WINDOW: sets win_x and win_y, its top-left corner on the screen
