@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
-  fonts-unifont fonts-dejavu-core
+  fonts-unifont fonts-dejavu-core libdecor-0-plugin-1-cairo
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
     googletest libgtest-dev libbenchmark-dev
-    xvfb xdotool x11-utils imagemagick
+    xvfb xdotool x11-utils imagemagick openbox
     util-linux procps e2fsprogs python3
     clang libclang-rt-14-dev valgrind
   )
