@@ -47,12 +47,14 @@ case_title_and_icon() {
   xdotool getwindowgeometry "$id" | grep -q 'Geometry: 640x480' || fail "size: $(xdotool getwindowgeometry "$id")"
   # _NET_WM_ICON: width, height, then one ARGB number per pixel. They must
   # be the icon's own pixels, so the embedded bytes are the right ones.
-  local numbers expected
-  numbers="$(xprop -id "$id" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON | sed 's/^_NET_WM_ICON = //')"
-  [ "$(echo "$numbers" | cut -d, -f1-2 | tr -d ' ')" = "32,32" ] || fail "icon is not 32 x 32: ${numbers:0:40}"
+  local numbers expected size
+  size="$(identify -format %w "$icon")"
+  # xprop reads no more than 62,500 numbers of a property unless asked to.
+  numbers="$(xprop -len 1048576 -id "$id" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON | sed 's/^_NET_WM_ICON = //')"
+  [ "$(echo "$numbers" | cut -d, -f1-2 | tr -d ' ')" = "$size,$size" ] || fail "icon is not $size x $size: ${numbers:0:40}"
   expected="$(convert "$icon" -depth 8 RGBA:- | od -An -v -tu1 |
-    awk '{ for (i = 1; i <= NF; i++) v[n++] = $i }
-         END { printf "32, 32"; for (i = 0; i < n; i += 4) printf ", %.0f", v[i+3]*16777216 + v[i]*65536 + v[i+1]*256 + v[i+2] }')"
+    awk -v size="$size" '{ for (i = 1; i <= NF; i++) v[n++] = $i }
+         END { printf "%d, %d", size, size; for (i = 0; i < n; i += 4) printf ", %.0f", v[i+3]*16777216 + v[i]*65536 + v[i+1]*256 + v[i+2] }')"
   [ "$numbers" = "$expected" ] || fail "icon pixels differ from $icon"
 }
 

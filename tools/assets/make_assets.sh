@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates every picture and sound of the game (assets/Images, assets/Sounds,
-# assets/icon.png) and prints the decoded length of each sound, so a change
+# assets/icons, assets/icon.png) and prints the decoded length of each sound, so a change
 # that breaks a file or its length shows at once. The output is the same on
 # every run, so regenerating leaves git clean unless the generator changed.
 set -euo pipefail

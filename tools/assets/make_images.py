@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws every picture of the game into assets/Images and assets/icon.png.
+"""Draws every picture of the game into assets/Images, and its icon into
+assets/icons/ (16 to 128 pixels) and assets/icon.png (256 pixels).
 
 Run with Debian's /usr/bin/python3 (Pillow comes from python3-pil).  Shapes
 are drawn at SS times their size and shrunk, which anti-aliases every edge and
@@ -14,6 +15,7 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 SS = 8  # supersampling factor for the small pictures
 CELL = 28
+ICON_SIZES = (16, 32, 48, 64, 128, 256)  # the hicolor sizes made, smallest first
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -377,31 +379,33 @@ def make_background():
     return im
 
 
-def make_icon():
-    size = 32
+def make_icon(size):
+    """The mirror turning a beam, drawn on a 32-unit square at any size: the
+    hicolor sizes for desktops, and the largest for the window itself."""
     s = SS
-    im = canvas(size, size)
+    u = SS * size / 32  # one unit of the 32-unit drawing, in canvas pixels
+    im = canvas(size, size, s)
     d = ImageDraw.Draw(im)
-    d.rounded_rectangle([0, 0, size * s - 1, size * s - 1], radius=7 * s, fill=(18, 28, 58, 255),
-                        outline=(70, 96, 150, 255), width=s)
+    d.rounded_rectangle([0, 0, size * s - 1, size * s - 1], radius=7 * u, fill=(18, 28, 58, 255),
+                        outline=(70, 96, 150, 255), width=max(s, round(u)))
     # The mirror lies along x + y = 34; its lit face is the upper-left one.
-    p, q = (6 * s, 28 * s), (28 * s, 6 * s)
-    thick_line(d, p, q, 6 * s, GLASS_EDGE + (255,))
-    thick_line(d, p, q, 4 * s, GLASS + (255,))
-    thick_line(d, (p[0] - 0.8 * s, p[1] - 0.8 * s), (q[0] - 0.8 * s, q[1] - 0.8 * s), 1.3 * s,
+    p, q = (6 * u, 28 * u), (28 * u, 6 * u)
+    thick_line(d, p, q, 6 * u, GLASS_EDGE + (255,))
+    thick_line(d, p, q, 4 * u, GLASS + (255,))
+    thick_line(d, (p[0] - 0.8 * u, p[1] - 0.8 * u), (q[0] - 0.8 * u, q[1] - 0.8 * u), 1.3 * u,
                (240, 254, 255, 255))
     # A beam comes in from the left, meets that face and leaves upwards.
-    hit = 15 * s
-    beam = canvas(size, size)
+    hit = 15 * u
+    beam = canvas(size, size, s)
     bd = ImageDraw.Draw(beam)
-    thick_line(bd, (1 * s, hit), (hit + 1.5 * s, hit), 3.4 * s, AMBER + (255,))
-    thick_line(bd, (hit, hit + 1.5 * s), (hit, 7 * s), 3.4 * s, AMBER + (255,))
-    bd.polygon([(hit - 4.5 * s, 8 * s), (hit, 2 * s), (hit + 4.5 * s, 8 * s)], fill=AMBER + (255,))
-    glow = beam.filter(ImageFilter.GaussianBlur(1.6 * s))
-    thick_line(bd, (1 * s, hit), (hit, hit), 1.3 * s, AMBER_LIGHT + (255,))
-    thick_line(bd, (hit, hit), (hit, 7 * s), 1.3 * s, AMBER_LIGHT + (255,))
+    thick_line(bd, (1 * u, hit), (hit + 1.5 * u, hit), 3.4 * u, AMBER + (255,))
+    thick_line(bd, (hit, hit + 1.5 * u), (hit, 7 * u), 3.4 * u, AMBER + (255,))
+    bd.polygon([(hit - 4.5 * u, 8 * u), (hit, 2 * u), (hit + 4.5 * u, 8 * u)], fill=AMBER + (255,))
+    glow = beam.filter(ImageFilter.GaussianBlur(1.6 * u))
+    thick_line(bd, (1 * u, hit), (hit, hit), 1.3 * u, AMBER_LIGHT + (255,))
+    thick_line(bd, (hit, hit), (hit, 7 * u), 1.3 * u, AMBER_LIGHT + (255,))
     im = over(over(im, glow), beam)
-    sparkle(ImageDraw.Draw(im), hit, hit, 4.5 * s, (255, 250, 225, 255))
+    sparkle(ImageDraw.Draw(im), hit, hit, 4.5 * u, (255, 250, 225, 255))
     return shrink(im, size, size)
 
 
@@ -432,8 +436,14 @@ def main():
     for name, im in made.items():
         # optimize=False and no metadata keep the bytes the same on every run.
         im.save(os.path.join(images, name + ".png"), optimize=False)
-    make_icon().save(os.path.join(ROOT, "assets", "icon.png"), optimize=False)
-    print("wrote %d images and the icon" % len(made), file=sys.stderr)
+    # The desktop's icon sizes; the largest is also the window's own icon
+    # (assets/icon.png, built into the program), so it is not kept twice.
+    for size in ICON_SIZES[:-1]:
+        folder = os.path.join(ROOT, "assets", "icons", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        make_icon(size).save(os.path.join(folder, "luminosk.png"), optimize=False)
+    make_icon(ICON_SIZES[-1]).save(os.path.join(ROOT, "assets", "icon.png"), optimize=False)
+    print("wrote %d images and the icon in %d sizes" % (len(made), len(ICON_SIZES)), file=sys.stderr)
 
 
 if __name__ == "__main__":
