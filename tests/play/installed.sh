@@ -11,9 +11,11 @@ source "$(dirname "$0")/play_lib.sh"
 
 prefix="$work/prefix"
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed: $(cat "$work/install.log")"
-for file in bin/luminosk share/luminosk/Images/tile.png share/luminosk/Images/stage_failed.png \
-  share/luminosk/Sounds/system46.mp3 share/luminosk/Sounds/piano03.mp3 \
-  share/applications/luminosk.desktop share/icons/hicolor/32x32/apps/luminosk.png; do
+for file in bin/luminosk libexec/luminosk/start-from-menu share/luminosk/Images/tile.png \
+  share/luminosk/Images/stage_failed.png share/luminosk/Sounds/system46.mp3 share/luminosk/Sounds/piano03.mp3 \
+  share/applications/org.luminosk.luminosk.desktop share/metainfo/org.luminosk.luminosk.metainfo.xml \
+  share/man/man6/luminosk.6.gz share/doc/luminosk/copyright share/doc/luminosk/changelog.gz \
+  share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/luminosk.png; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 
