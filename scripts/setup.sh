@@ -14,6 +14,7 @@ if [ "${1:-}" = "--tests" ]; then
     xvfb xdotool x11-utils imagemagick openbox
     util-linux procps e2fsprogs python3
     clang libclang-rt-14-dev valgrind
+    dpkg-dev file lintian desktop-file-utils appstream man-db
   )
 fi
 
