@@ -53,6 +53,10 @@ int ChangeWindowMode(bool windowed);
 // failed start writes one line to standard error saying why.
 int StartLibrary();
 int EndLibrary();
+// A problem the player must know of, printf-style, as one line: written to
+// standard error and, while a window is open, shown in a message box; returns
+// once the player has dismissed it.
+int ShowErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // --- Frames -----------------------------------------------------------------
 int SetDrawTarget(DrawTarget target);

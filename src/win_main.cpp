@@ -1,6 +1,5 @@
 #include "win_main.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "gamelib/gamelib.h"
@@ -88,8 +87,8 @@ int WinMain() {
         if (DecideClear(state, &saveError) == ClearDecision::kSaveFailed) {
           // Progress that cannot be kept must not look kept: stop at once,
           // with the old save untouched, and say why.
-          std::fprintf(stderr, "luminosk: cannot save progress to %s: %s\n", kSaveFileName,
-                       std::strerror(saveError));
+          gamelib::ShowErrorMessage("luminosk: cannot save progress to %s: %s", kSaveFileName,
+                                    std::strerror(saveError));
           return 1;
         }
         switch (RunResult(state)) {

@@ -80,16 +80,21 @@ bool SplitGamePath(std::string_view path, std::vector<std::string_view>* parts) 
 
 void SetAssetRoot(const std::string& root) { rootOverride = root; }
 
-std::string AssetRoot() {
-  if (!rootOverride.empty()) return rootOverride;
+std::vector<std::string> AssetFolders() {
+  if (!rootOverride.empty()) return {rootOverride};
   const std::string executableDirectory = ExecutableDirectory();
-  const std::string besideExecutable = executableDirectory + "/assets";
-  if (IsDirectory(besideExecutable)) return besideExecutable;
   // An installed game found through its own location first, so that a copy
   // installed under another prefix still finds its pictures and sounds.
-  const std::string installedBeside = executableDirectory + "/../share/luminosk";
-  if (IsDirectory(installedBeside)) return installedBeside;
-  return LUMINOSK_DATA_DIR;
+  return {executableDirectory + "/assets", executableDirectory + "/../share/luminosk", LUMINOSK_DATA_DIR};
+}
+
+std::string AssetRoot() {
+  if (!rootOverride.empty()) return rootOverride;
+  std::vector<std::string> folders = AssetFolders();
+  for (std::string& folder : folders) {
+    if (IsDirectory(folder)) return std::move(folder);
+  }
+  return std::move(folders.back());
 }
 
 std::string ResolveAssetPath(const char* gamePath) {

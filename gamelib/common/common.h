@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gamelib/gamelib.h"
 
@@ -89,6 +90,18 @@ inline constexpr std::size_t kFormattedTextSize = 512;
 // line feeds draw nothing. Glyphs are cached, so a steady frame allocates nothing.
 void ComposeText(int x, int y, int color, const char* utf8);
 
+// --- Problems the player must hear of ----------------------------------------
+// One line, without its line feed, to standard error, and to the handler the
+// backend set: the window shows it in a message box and returns once the
+// player has dismissed it; the headless backend records it.
+void ReportProblem(const char* line);
+void SetProblemHandler(void (*handler)(const char* line));  // nullptr: standard error only
+// Every picture lookup by LoadImageFile, found or not.
+void NotePictureLookup(bool found);
+// Once pictures were asked for and not one was found (the game was copied
+// without its data), reports the folders looked in; then counts afresh.
+void ReportIfNoPictureFound();
+
 // --- Colours -----------------------------------------------------------------
 int PackColor(int red, int green, int blue);  // 0x00RRGGBB
 
@@ -96,10 +109,13 @@ int PackColor(int red, int green, int blue);  // 0x00RRGGBB
 // "Images\\tile.png" -> an existing file: backslashes become slashes and each
 // part matches regardless of case, under the asset root. "" when not found.
 std::string ResolveAssetPath(const char* gamePath);
-// The asset root: set explicitly (tests), else "assets" beside the
-// executable, else the installed data folder.
+// The asset root: set explicitly (tests), else the first of AssetFolders()
+// that exists, else the last of them.
 void SetAssetRoot(const std::string& root);  // "" restores the default search
 std::string AssetRoot();
+// The folders looked in for the assets, in order: the root set, or "assets"
+// beside the executable, then the installed data folders.
+std::vector<std::string> AssetFolders();
 
 // For a caller that loads the same asset files run after run, unchanged (the
 // game fuzzer with its stand-ins): where each game path led, and the

@@ -227,9 +227,14 @@ int LoadImageFile(const char* gamePath, AssetCache* cache) {
   if (cache != nullptr && gamePath != nullptr) {
     cache->KeepToRoot();
     const auto kept = cache->images.find(std::string_view(gamePath));
-    if (kept != cache->images.end()) return AddImage(kept->second);
+    if (kept != cache->images.end()) {
+      NotePictureLookup(true);
+      return AddImage(kept->second);
+    }
   }
-  const int handle = ReadImageFile(ResolveAssetPath(gamePath, cache));
+  const std::string path = ResolveAssetPath(gamePath, cache);
+  NotePictureLookup(!path.empty());
+  const int handle = ReadImageFile(path);
   if (cache != nullptr && gamePath != nullptr && handle != kError) {
     cache->images.emplace(gamePath, images[static_cast<std::size_t>(handle)]);
   }

@@ -234,15 +234,17 @@ int FormatPlain(char* buffer, std::size_t size, const char* format, std::va_list
 int OpenFont() {
   if (fontState != FontState::kUnopened) return fontState == FontState::kOpen ? 0 : kError;
   fontState = FontState::kFailed;
-  if (TTF_Init() != 0) return kError;
-  ttfStarted = true;
-  if (!FcInit()) return kError;
-  for (const char* family : kFontFamilies) {
-    font = OpenFamily(family);
-    if (font != nullptr) break;
+  if (TTF_Init() == 0) {
+    ttfStarted = true;
+    if (FcInit()) {
+      for (const char* family : kFontFamilies) {
+        font = OpenFamily(family);
+        if (font != nullptr) break;
+      }
+    }
   }
   if (font == nullptr) {
-    std::fprintf(stderr, "luminosk: no font with the game's characters (install fonts-unifont)\n");
+    ReportProblem("luminosk: no font with the game's characters (install fonts-unifont)");
     return kError;
   }
   fontState = FontState::kOpen;

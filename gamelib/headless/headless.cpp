@@ -218,6 +218,8 @@ int StartLibrary() {
   if (state.script.failStart) return kError;
   state.windowOpen = true;
   state.record.started = true;
+  // Where the window would show a message box, the line is recorded.
+  common::SetProblemHandler([](const char* line) { Call(std::string("Problem ") + line); });
   common::ClearBackBuffer();
   return 0;
 }
@@ -228,6 +230,7 @@ int EndLibrary() {
   // close request (or the safety net) ended the run.
   state.windowOpen = false;
   state.record.ended = true;
+  common::SetProblemHandler(nullptr);
   FreeImages();
   state.soundNames.clear();
   return 0;

@@ -73,6 +73,30 @@ void Fail(const char* what, const std::string& detail) {
                detail.empty() ? "" : ": ", detail.c_str());
 }
 
+// Started from a menu, nobody reads standard error: the line is shown in a
+// box too, broken at blanks into lines of some 60 characters (SDL's box does
+// not wrap, and a line that names folders can be wider than the screen). Its
+// title is not the game window's, so that nothing mistakes one for the
+// other. The box waits for the player; the game window may have been drawn
+// over meanwhile, and the time spent is no time of the game's.
+void ShowProblemBox(const char* line) {
+  if (state.window == nullptr) return;
+  constexpr std::size_t kWidth = 60;
+  std::string text = line;
+  std::size_t lineStart = 0;
+  for (std::size_t blank = text.find(' '); blank != std::string::npos; blank = text.find(' ', blank + 1)) {
+    const std::size_t next = text.find(' ', blank + 1);
+    if ((next == std::string::npos ? text.size() : next) - lineStart > kWidth) {
+      text[blank] = '\n';
+      lineStart = blank + 1;
+    }
+  }
+  const std::string title = state.title + " error";
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), state.window);
+  state.redrawOwed = true;
+  state.clock.Reset();
+}
+
 void OnCloseSignal(int) { closeSignal = 1; }
 
 // SDL's own handlers turn the signal into SDL_QUIT on the next pump, but
@@ -345,6 +369,7 @@ int StartLibrary() {
     return kError;
   }
   window::OpenAudio();
+  common::SetProblemHandler(ShowProblemBox);
   common::OpenFont();  // without a font, text draws nothing and the game goes on
   common::ClearBackBuffer();
   state.started = true;
@@ -357,6 +382,7 @@ int StartLibrary() {
 
 int EndLibrary() {
   if (!state.started) return kError;
+  common::SetProblemHandler(nullptr);
   window::CloseAudio();
   common::CloseFont();
   common::FreeAllImages();
@@ -391,6 +417,9 @@ int PresentFrame() {
     SDL_RenderPresent(state.renderer);
     state.redrawOwed = false;
   }
+  // The game loads its pictures before its first frame; that frame is on
+  // screen behind the box.
+  common::ReportIfNoPictureFound();
   // A frame not shown still takes its time: every duration in the game is a
   // count of frames.
   const std::uint64_t wait = state.clock.WaitAfterPresent(SDL_GetPerformanceCounter());

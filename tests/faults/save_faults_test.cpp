@@ -69,6 +69,9 @@ TEST_F(SaveFaultTest, FolderInPlaceOfTheSaveReadsAsNothingAndANewBestEndsTheGame
   EXPECT_EQ(FirstFrameDrawing(record(), kStageClear), -1) << "no result screen after a lost save";
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("Savedata.dat"), std::string::npos) << err;
+  EXPECT_NE(std::find(record().calls.begin(), record().calls.end(), "Problem " + err.substr(0, err.size() - 1)),
+            record().calls.end())
+      << "the player is not shown the line";
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(SavePath())));
   EXPECT_EQ(Entries(dir()), (std::set<std::string>{"Savedata.dat"})) << "nothing left behind, nothing inside";
 }

@@ -15,6 +15,7 @@ shift 5
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../window/lib.sh"
 source "$here/../play/play_lib.sh"
+source "$here/../window/message_box_lib.sh"
 
 game_dir="$work/game"
 play="$work/play"
@@ -114,10 +115,13 @@ term_and_end() {
 }
 
 # A new best that cannot be kept ends the game at once with status 1 and
-# one line on standard error that names the save file.
+# one line on standard error that names the save file; the player sees the
+# line in a message box and dismisses it.
 clear_ends_with_save_error() {
   solve_stage1
   press_key Return
+  wait_for "$patience" test -s "$work/game.err" || fail "nothing on stderr; $(game_state)"
+  dismiss_message_box "$(cat "$work/game.err")"
   ends_with 1
   [ "$(wc -l <"$work/game.err")" = 1 ] || fail "stderr is not one line: $(cat "$work/game.err")"
   grep -q 'Savedata\.dat' "$work/game.err" || fail "stderr does not name the save: $(cat "$work/game.err")"
@@ -146,7 +150,8 @@ prepare_nobody() {
   : >"$work/game.frames"
   : >"$work/game.presents"
   : >"$work/audio.log"
-  chown nobody "$work/game.frames" "$work/game.presents" "$work/audio.log"
+  : >"$box_log"
+  chown nobody "$work/game.frames" "$work/game.presents" "$work/audio.log" "$box_log"
   nobody_env=(env XDG_RUNTIME_DIR="$work/nobody/run" HOME="$work/nobody" XDG_CACHE_HOME="$work/nobody/cache")
   share_sanitizer_options "$game_dir"
   local file

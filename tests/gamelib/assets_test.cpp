@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/temp_folder.h"
 #include "gamelib/common/common.h"
@@ -151,6 +152,40 @@ TEST_F(AssetCacheTest, KeepsDecodedPicturesPastTheFreeingOfAllImages) {
   SetAssetRoot(other);
   EXPECT_EQ(PixelOf(LoadImageFile("Images\\tile.png", &cache_)), 0xFF102030u);
   EXPECT_EQ(LoadImageFile("Images\\wall.png", &cache_), kError);
+}
+
+std::vector<std::string> problemsSeen;
+void NoteProblem(const char* line) { problemsSeen.emplace_back(line); }
+
+// The line goes to the backend's handler (the window's message box) as well
+// as to standard error, once pictures were asked for and none was found.
+TEST_F(AssetPathTest, NoPictureFoundIsReportedWithTheFoldersLookedIn) {
+  const struct {
+    const char* name;
+    std::vector<const char*> loads;
+    bool reported;
+  } cases[] = {
+      {"every picture missing", {"Images\\wall.png", "Images\\ball.png"}, true},
+      {"one found among the missing", {"Images\\wall.png", "Images\\tile.png"}, false},
+      {"none asked for", {}, false},
+  };
+  SetProblemHandler(NoteProblem);
+  for (const auto& c : cases) {
+    problemsSeen.clear();
+    for (const char* load : c.loads) LoadImageFile(load);
+    ::testing::internal::CaptureStderr();
+    ReportIfNoPictureFound();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string want = "luminosk: no pictures found; looked in " + root_;
+    EXPECT_EQ(err, c.reported ? want + "\n" : "") << c.name;
+    EXPECT_EQ(problemsSeen, c.reported ? std::vector<std::string>{want} : std::vector<std::string>{}) << c.name;
+    // Said once: the next frame counts afresh.
+    ::testing::internal::CaptureStderr();
+    ReportIfNoPictureFound();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
+  }
+  SetProblemHandler(nullptr);
+  FreeAllImages();
 }
 
 }  // namespace

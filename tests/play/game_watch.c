@@ -22,7 +22,11 @@
  *    game handles messages only once in several frames, as in a ball run.
  *  - SDL_InitSubSystem (audio) and Mix_OpenAudio: one line per attempt in
  *    the file named by LUMINOSK_AUDIO_FILE, "init|mixer RESULT DRIVER", so a
- *    test can see an audio device fail and the game go on without one. */
+ *    test can see an audio device fail and the game go on without one.
+ *  - SDL_ShowSimpleMessageBox: "shown TITLE|MESSAGE" (its line breaks as
+ *    blanks) in the file named by
+ *    LUMINOSK_MESSAGE_BOX_FILE as the box opens, and "closed RESULT" once
+ *    the player has dismissed it: the real box shows all the while. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -31,6 +35,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 enum { kInitAudio = 0x10 }; /* SDL_INIT_AUDIO */
@@ -66,6 +71,34 @@ int Mix_OpenAudio(int frequency, uint16_t format, int channels, int chunkSize) {
   NEXT(real, "Mix_OpenAudio");
   const int result = real(frequency, format, channels, chunkSize);
   NoteAudio("mixer", result);
+  return result;
+}
+
+static void NoteMessageBox(const char* text) {
+  const char* path = getenv("LUMINOSK_MESSAGE_BOX_FILE");
+  if (path == NULL) return;
+  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const ssize_t length = (ssize_t)strlen(text);
+  if (write(fd, text, (size_t)length) != length) { /* the test sees a short log */ }
+  close(fd);
+}
+
+int SDL_ShowSimpleMessageBox(uint32_t flags, const char* title, const char* message, void* window) {
+  static int (*real)(uint32_t, const char*, const char*, void*);
+  NEXT(real, "SDL_ShowSimpleMessageBox");
+  char line[1024];
+  /* The box breaks a long line at blanks: logged as one line again. */
+  const int length = snprintf(line, sizeof line, "shown %s|%s", title, message);
+  if (length > (int)sizeof line - 2) line[sizeof line - 2] = '\0';
+  for (char* c = line; *c != '\0'; ++c) {
+    if (*c == '\n') *c = ' ';
+  }
+  strcat(line, "\n");
+  NoteMessageBox(line);
+  const int result = real(flags, title, message, window);
+  snprintf(line, sizeof line, "closed %d\n", result);
+  NoteMessageBox(line);
   return result;
 }
 
