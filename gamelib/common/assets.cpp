@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@
 
 #ifndef LUMINOSK_DATA_DIR
 #define LUMINOSK_DATA_DIR "/usr/local/share/luminosk"
+#endif
+#ifndef LUMINOSK_DATADIR_FROM_BINDIR
+#define LUMINOSK_DATADIR_FROM_BINDIR "../share/luminosk"
 #endif
 
 namespace gamelib::common {
@@ -80,21 +84,36 @@ bool SplitGamePath(std::string_view path, std::vector<std::string_view>* parts) 
 
 void SetAssetRoot(const std::string& root) { rootOverride = root; }
 
-std::vector<std::string> AssetFolders() {
-  if (!rootOverride.empty()) return {rootOverride};
-  const std::string executableDirectory = ExecutableDirectory();
-  // An installed game found through its own location first, so that a copy
-  // installed under another prefix still finds its pictures and sounds.
-  return {executableDirectory + "/assets", executableDirectory + "/../share/luminosk", LUMINOSK_DATA_DIR};
+std::vector<std::string> AssetFoldersBeside(const std::string& executableDirectory) {
+  // An installed game is found through its own location before the folder it
+  // was built for, so that a tree moved to another prefix, or staged by a
+  // packager, still finds its pictures and sounds: in its own layout first,
+  // then in either usual one.
+  std::vector<std::string> folders = {executableDirectory + "/assets"};
+  for (const char* relative : {LUMINOSK_DATADIR_FROM_BINDIR, "../share/luminosk", "../share/games/luminosk"}) {
+    std::string folder = executableDirectory + "/" + relative;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  folders.emplace_back(LUMINOSK_DATA_DIR);
+  return folders;
 }
 
-std::string AssetRoot() {
-  if (!rootOverride.empty()) return rootOverride;
-  std::vector<std::string> folders = AssetFolders();
+std::string AssetRootBeside(const std::string& executableDirectory) {
+  std::vector<std::string> folders = AssetFoldersBeside(executableDirectory);
   for (std::string& folder : folders) {
     if (IsDirectory(folder)) return std::move(folder);
   }
   return std::move(folders.back());
+}
+
+std::vector<std::string> AssetFolders() {
+  if (!rootOverride.empty()) return {rootOverride};
+  return AssetFoldersBeside(ExecutableDirectory());
+}
+
+std::string AssetRoot() {
+  if (!rootOverride.empty()) return rootOverride;
+  return AssetRootBeside(ExecutableDirectory());
 }
 
 std::string ResolveAssetPath(const char* gamePath) {

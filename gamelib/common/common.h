@@ -113,9 +113,16 @@ std::string ResolveAssetPath(const char* gamePath);
 // that exists, else the last of them.
 void SetAssetRoot(const std::string& root);  // "" restores the default search
 std::string AssetRoot();
-// The folders looked in for the assets, in order: the root set, or "assets"
-// beside the executable, then the installed data folders.
+// The folders looked in for the assets, in order: the root set, or
+// AssetFoldersBeside the running program's folder.
 std::vector<std::string> AssetFolders();
+// For a program in `executableDirectory`: "assets" there (the build tree),
+// the data folder of this build's layout and of the usual ones
+// (../share/luminosk, ../share/games/luminosk) seen from there, then the
+// folder the build was configured for. AssetRootBeside: the first of them
+// that exists, else the last.
+std::vector<std::string> AssetFoldersBeside(const std::string& executableDirectory);
+std::string AssetRootBeside(const std::string& executableDirectory);
 
 // For a caller that loads the same asset files run after run, unchanged (the
 // game fuzzer with its stand-ins): where each game path led, and the

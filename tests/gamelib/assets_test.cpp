@@ -86,6 +86,36 @@ TEST_F(AssetPathTest, DefaultRootIsBesideTheExecutableElseTheDataFolder) {
   EXPECT_EQ(AssetRoot(), root_);
 }
 
+// Where a program finds its data by the layout it lies in: the build tree,
+// an install in either layout (moved to another prefix, so only its own
+// place can lead to it), and a copy with no data beside it, which falls back
+// to the folder the build was configured for.
+TEST(AssetRootBesideTest, FindsTheDataOfEachLayout) {
+  const struct {
+    const char* layout;
+    const char* program;  // the program's folder
+    std::vector<const char*> folders;
+    const char* want;  // "" for the configured data folder
+  } cases[] = {
+      {"build tree", "build/bin", {"build/bin/assets/Images"}, "build/bin/assets"},
+      {"install", "usr/bin", {"usr/share/luminosk/Images"}, "usr/bin/../share/luminosk"},
+      {"Debian's games layout", "usr/games", {"usr/share/games/luminosk/Images"}, "usr/games/../share/games/luminosk"},
+      {"build tree beside an install", "usr/bin", {"usr/bin/assets", "usr/share/luminosk"}, "usr/bin/assets"},
+      {"no data beside", "copy", {"copy/Images"}, ""},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    for (const char* made : c.folders) std::filesystem::create_directories(folder.Path() / made);
+    const std::string program = (folder.Path() / c.program).string();
+    std::filesystem::create_directories(program);  // ".." is taken from a folder that is there
+    const std::string want = *c.want != '\0' ? (folder.Path() / c.want).string() : LUMINOSK_TEST_DATA_DIR;
+    EXPECT_EQ(AssetRootBeside(program), want) << c.layout;
+    const std::vector<std::string> folders = AssetFoldersBeside(program);
+    EXPECT_EQ(folders.back(), LUMINOSK_TEST_DATA_DIR) << c.layout;
+    EXPECT_EQ(folders.front(), program + "/assets") << c.layout;
+  }
+}
+
 // The one pixel of the picture behind a handle, or 0 for none.
 std::uint32_t PixelOf(int handle) {
   ImageView view;
