@@ -48,7 +48,9 @@ int SetWindowIcon(int resourceId);       // an icon embedded in the executable (
 int ChangeWindowMode(bool windowed);
 
 // --- Life cycle -------------------------------------------------------------
-// Opens the 640 x 480 window. -1 when it cannot (no display), and always -1
+// Opens the window: 640 x 480, or 640n x 480n on a large screen (n from
+// LUMINOSK_SCALE, GDK_SCALE or Xft.dpi, as large as the display takes), the
+// drawing area still 640 x 480. -1 when it cannot (no display), and always -1
 // for a second copy of the game while one runs, before any window opens; a
 // failed start writes one line to standard error saying why.
 int StartLibrary();
@@ -85,7 +87,7 @@ int PlayMusic(const char* path, bool loop);    // streamed; loops until EndLibra
 
 // --- Input, read as levels ---------------------------------------------------
 // Drawing-area pixels, signed and not clamped: outside the window they keep
-// counting, negative included.
+// counting, negative included (a scaled window maps back by floor division).
 int ReadMousePosition(int* x, int* y);
 int ReadMouseButtons();       // kMouseLeft, kMouseRight, kMouseMiddle
 int ReadKey(int scanCode);    // 1 while held, else 0

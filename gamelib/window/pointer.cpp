@@ -27,6 +27,17 @@ bool QueryPointer(SDL_Window* window, int* x, int* y) {
          False;
 }
 
+std::string XResources() {
+  // A connection of our own, for a moment: the window's size depends on
+  // the answer, so it is asked before there is a window.
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return {};
+  const char* resources = XResourceManagerString(display);
+  std::string copy = resources != nullptr ? resources : "";
+  XCloseDisplay(display);
+  return copy;
+}
+
 std::string DescribeMissingDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return "no display (DISPLAY is not set)";

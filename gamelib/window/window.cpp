@@ -20,6 +20,7 @@
 #include "gamelib/window/instance_lock.h"
 #include "gamelib/window/pointer.h"
 #include "gamelib/window/resources.h"
+#include "gamelib/window/scale.h"
 #include "gamelib/window/scan_codes.h"
 
 extern char* program_invocation_short_name;  // glibc
@@ -44,6 +45,7 @@ struct Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  int scale = 1;  // window pixels per drawing-area pixel, each way
   window::FrameClock clock{1};
   std::uint64_t ticksPerSecond = 1;
   int lastMouseX = 0;
@@ -135,6 +137,24 @@ void ApplyWindowMode() {
   SDL_SetWindowFullscreen(state.window, state.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+// On a large screen the window grows by a whole number, chosen from the
+// player's setting or the desktop's, as large as the usable area of the
+// first display takes, where SDL centres a new window.
+int ChooseWindowScale(const std::string& driver) {
+  window::ScaleSources sources;
+  sources.luminoskScale = std::getenv("LUMINOSK_SCALE");
+  sources.gdkScale = std::getenv("GDK_SCALE");
+  const std::string resources = driver == "x11" ? window::XResources() : std::string();
+  sources.xResources = resources.c_str();
+  sources.wayland = driver == "wayland";
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    sources.usableWidth = usable.w;
+    sources.usableHeight = usable.h;
+  }
+  return window::ChooseScale(sources);
+}
+
 bool OpenWindow(std::string* detail) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -149,21 +169,26 @@ bool OpenWindow(std::string* detail) {
     return false;
   }
   // Hidden until the icon is on it, so a window manager never shows it bare.
+  state.scale = ChooseWindowScale(driver);
   state.window = SDL_CreateWindow(state.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
+                                  kScreenWidth * state.scale, kScreenHeight * state.scale, SDL_WINDOW_HIDDEN);
   if (state.window == nullptr) {
     *detail = SDL_GetError();
     return false;
   }
   if (state.icon != nullptr) SDL_SetWindowIcon(state.window, state.icon);
+  // Crisp blocks: each drawing-area pixel becomes scale x scale equal ones.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (state.renderer == nullptr) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
   if (state.renderer == nullptr || !CreateTexture()) {
     *detail = SDL_GetError();
     return false;
   }
-  // Full screen keeps the 640 x 480 picture whole and letterboxed.
+  // The upload stays 640 x 480 at any scale; the renderer enlarges it by a
+  // whole number. Full screen keeps the picture whole and letterboxed.
   SDL_RenderSetLogicalSize(state.renderer, kScreenWidth, kScreenHeight);
+  SDL_RenderSetIntegerScale(state.renderer, SDL_TRUE);
   if (!state.windowed) ApplyWindowMode();
   SDL_ShowWindow(state.window);
   state.shown.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
@@ -505,7 +530,12 @@ int ReadMousePosition(int* x, int* y) {
       state.lastMouseX = globalX - windowX;
       state.lastMouseY = globalY - windowY;
     }
-    if (!state.windowed) {
+    if (state.windowed) {
+      // Floor, not truncation: the pixels just left of or above the window
+      // read -1, as at 1x.
+      state.lastMouseX = window::FloorDivide(state.lastMouseX, state.scale);
+      state.lastMouseY = window::FloorDivide(state.lastMouseY, state.scale);
+    } else {
       float logicalX = 0;
       float logicalY = 0;
       SDL_RenderWindowToLogical(state.renderer, state.lastMouseX, state.lastMouseY, &logicalX, &logicalY);

@@ -4,6 +4,10 @@
 
 shot="$work/shot.png"
 
+# The window's whole-number scale: a drawing-area pixel is scale x scale
+# screen pixels, and the hands and eyes below take drawing-area positions.
+scale="${scale:-1}"
+
 # The game is started with the watch (game_watch.c, watch_preload in lib.sh)
 # loaded into it. It counts the game's frames at their message handling in
 # $work/game.frames (with the keys and buttons the game has seen), the frames
@@ -29,7 +33,7 @@ start_watched_game() {
   status_until frame_begun
   window_origin "$(find_window LUMINOSK)"
   # Without a window manager keys go to the window under the pointer.
-  xdotool mousemove $((win_x + 320)) $((win_y + 400))
+  xdotool mousemove $((win_x + 320 * scale)) $((win_y + 400 * scale))
   wait_for_picture "stage select" label_is_white 1
 }
 
@@ -108,7 +112,7 @@ press_key() { # KEYSYM; the pointer stays inside the window, which gets the keys
 
 press_at() { # X Y in the drawing area
   gate_shut
-  xdotool mousemove $((win_x + $1)) $((win_y + $2)) mousedown 1
+  xdotool mousemove $((win_x + scale * $1)) $((win_y + scale * $2)) mousedown 1
   pass_frames_until "the click at $1,$2" left_down
   pass_frame
   xdotool mouseup 1
@@ -133,7 +137,7 @@ tap_cell() { # X Y of a board cell
 grab_at() {
   local points=()
   while [ $# -gt 0 ]; do
-    points+=("$((win_x + $1)),$((win_y + $2))")
+    points+=("$((win_x + scale * $1)),$((win_y + scale * $2))")
     shift 2
   done
   grab - "${points[@]}"
@@ -176,7 +180,7 @@ tool_cursor_at() { # TOOL X Y: TOOL 0 the pointer, 1 or 2 a mirror
 # Stage select: label N's text is drawn white.
 label_is_white() {
   local n=$(($1 - 1))
-  grab - "$((win_x + 90 + 100 * (n % 5))),$((win_y + 150 + 50 * (n / 5))),60,16"
+  grab - "$((win_x + scale * (90 + 100 * (n % 5)))),$((win_y + scale * (150 + 50 * (n / 5)))),$((60 * scale)),$((16 * scale))"
   [ "${grabbed[0]}" -gt 242 ]
 }
 

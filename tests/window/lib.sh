@@ -65,7 +65,7 @@ wait_for() { local seconds="$1"; shift; poll_until "$seconds" 0.05 "$@"; } # SEC
 # client leaves, and refuses connections meanwhile; a game starting just as a
 # poll by xdotool ends would find no display.
 start_xvfb() {
-  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 "${xvfb_screen:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   started_pids+=($!)
   wait_for "$patience" grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
@@ -131,10 +131,13 @@ find_window() { # TITLE: prints the window's id, the one the search found
   echo "$found_window"
 }
 
+# Read from xwininfo: under a window manager, which puts the window in a
+# frame of its own, xdotool's position is off by the frame.
 window_origin() { # WINDOW: sets win_x and win_y, its top-left corner on the screen
-  local position
-  position="$(xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')"
-  read -r win_x win_y <<<"$position"
+  local info
+  info="$(xwininfo -id "$1" 2>/dev/null)"
+  win_x="$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")"
+  win_y="$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")"
   [[ "$win_x $win_y" =~ ^-?[0-9]+\ -?[0-9]+$ ]] || fail "no place for window '$1'"
 }
 
