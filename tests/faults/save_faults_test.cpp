@@ -18,18 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxPresents = 5'000;  // a stage's clear takes a few hundred
-
 // Plays `stage` with its solution and, when the game has not ended by itself
 // at the clear, closes the window a few frames into the result screen.
 Script ClearStage(int stage) {
-  Script script = ChooseStage(stage, [stage](int frame) { return PlacementInput(SolutionOf(stage), frame); });
-  script.closeWhen = [](int) {
-    const std::vector<int> clears = SoundPresents(gamelib::headless::GetRecord(), kClearSound);
-    return !clears.empty() && gamelib::headless::GetRecord().presents > clears.back() + 3;
-  };
-  script.maxPresents = kMaxPresents;
-  return script;
+  return PlayStage({.stage = stage, .placement = Placing(SolutionOf(stage)), .closeAfterResultFrame = 3});
 }
 
 // The stages whose labels the first stage-select frame draws white.
