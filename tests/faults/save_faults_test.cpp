@@ -52,6 +52,20 @@ std::set<std::string> Entries(const fs::path& folder) {
 
 using SaveFaultTest = GameTest;
 
+// A new best that could not be kept: the game stops at once with status 1,
+// before the result screen, and says why on standard error and to the player.
+void ExpectStoppedForTheSave(const Record& record, int status, const std::string& err) {
+  EXPECT_EQ(status, 1) << "the game goes on as if the best were kept";
+  EXPECT_EQ(SoundPresents(record, kClearSound).size(), 1u) << "the clear was counted before the save";
+  EXPECT_FALSE(record.ended) << "the game stops at once, as when the save cannot be opened";
+  EXPECT_EQ(FirstFrameDrawing(record, kStageClear), -1) << "no result screen after a lost save";
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("Savedata.dat"), std::string::npos) << err;
+  EXPECT_NE(std::find(record.calls.begin(), record.calls.end(), "Problem " + err.substr(0, err.size() - 1)),
+            record.calls.end())
+      << "the player is not shown the line";
+}
+
 TEST_F(SaveFaultTest, FolderInPlaceOfTheSaveReadsAsNothingAndANewBestEndsTheGame) {
   fs::create_directory(SavePath());
   ::testing::internal::CaptureStderr();
@@ -59,15 +73,7 @@ TEST_F(SaveFaultTest, FolderInPlaceOfTheSaveReadsAsNothingAndANewBestEndsTheGame
   const std::string err = ::testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(PlayableStages(record()), std::set<int>{1});
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(SoundPresents(record(), kClearSound).size(), 1u) << "the clear was counted before the save";
-  EXPECT_FALSE(record().ended) << "the game stops at once, as when the save cannot be opened";
-  EXPECT_EQ(FirstFrameDrawing(record(), kStageClear), -1) << "no result screen after a lost save";
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("Savedata.dat"), std::string::npos) << err;
-  EXPECT_NE(std::find(record().calls.begin(), record().calls.end(), "Problem " + err.substr(0, err.size() - 1)),
-            record().calls.end())
-      << "the player is not shown the line";
+  ExpectStoppedForTheSave(record(), status, err);
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(SavePath())));
   EXPECT_EQ(Entries(dir()), (std::set<std::string>{"Savedata.dat"})) << "nothing left behind, nothing inside";
 }
@@ -103,19 +109,14 @@ TEST_P(DiskFaultTest, ANewBestIsKeptWholeOrTheGameEndsWithTheOldSave) {
   ::testing::internal::CaptureStderr();
   const int status = RunGame(ClearStage(2));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(SoundPresents(record(), kClearSound).size(), 1u) << "stage 2 was not cleared";
-
   if (c.saved) {
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(ReadSave(), SaveBytes(2));
     EXPECT_GE(FirstFrameDrawing(record(), kStageClear), 0) << "no result screen after the save";
     EXPECT_EQ(err, "");
   } else {
-    EXPECT_EQ(status, 1) << "the game goes on as if the best were kept";
+    ExpectStoppedForTheSave(record(), status, err);
     EXPECT_EQ(ReadSave(), old) << "the old save, byte for byte";
-    EXPECT_EQ(FirstFrameDrawing(record(), kStageClear), -1) << "no result screen after a lost save";
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("Savedata.dat"), std::string::npos) << err;
     EXPECT_NE(err.find(std::strerror(EIO)), std::string::npos) << "the reason given: " << err;
   }
   EXPECT_EQ(Entries(dir()), (std::set<std::string>{"Savedata.dat"})) << "no temporary file left behind";
