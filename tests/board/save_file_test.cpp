@@ -11,37 +11,25 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/byte_file.h"
 #include "common/temp_folder.h"
 #include "save_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 constexpr char kTemporaryName[] = "Savedata.dat.tmp";
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
 void WriteFile(const fs::path& path, const Bytes& bytes, mode_t mode = 0644) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-  }
+  WriteBytes(path, bytes);
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-std::optional<Bytes> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -134,7 +122,7 @@ class SaveFile : public ::testing::Test {
   // The save failed and left the old file as it was, with no temporary file.
   void ExpectFailedSaveLeft(int result, const fs::path& save, const Bytes& old) {
     EXPECT_NE(result, 0) << "a failed save was reported as done";
-    EXPECT_EQ(ReadFile(save), old);
+    EXPECT_EQ(ReadBytes(save), old);
     EXPECT_FALSE(Exists(save.parent_path() / kTemporaryName));
   }
 
@@ -170,7 +158,7 @@ TEST_F(SaveFile, LoadReadsFourBytesLowestFirst) {
     if (c.content) WriteFile(kSaveFileName, *c.content);
     EXPECT_EQ(LoadBestStage(), c.expected);
     // Reading never writes: no file appears, and a file keeps its bytes.
-    EXPECT_EQ(ReadFile(kSaveFileName), c.content);
+    EXPECT_EQ(ReadBytes(kSaveFileName), c.content);
   }
 }
 
@@ -213,7 +201,7 @@ TEST_F(SaveFile, SaveWritesExactlyFourBytesLowestFirst) {
     fs::remove(kSaveFileName);
     if (c.old) WriteFile(kSaveFileName, *c.old, c.oldMode);
     EXPECT_EQ(SaveBestStage(c.value), 0);
-    EXPECT_EQ(ReadFile(kSaveFileName), c.expected);
+    EXPECT_EQ(ReadBytes(kSaveFileName), c.expected);
     EXPECT_EQ(ModeOf(kSaveFileName), c.expectedMode);
     EXPECT_FALSE(Exists(kTemporaryName));
     EXPECT_EQ(LoadBestStage(), c.value);
@@ -230,7 +218,7 @@ TEST_F(SaveFile, TemporaryFileLeftByAKilledSaveIsOverwritten) {
   WriteFile(kSaveFileName, {0x04, 0x00, 0x00, 0x00});
   WriteFile(kTemporaryName, {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11}, 0600);
   ASSERT_EQ(SaveBestStage(5), 0);
-  EXPECT_EQ(ReadFile(kSaveFileName), (Bytes{0x05, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(ReadBytes(kSaveFileName), (Bytes{0x05, 0x00, 0x00, 0x00}));
   EXPECT_EQ(ModeOf(kSaveFileName), 0644u);
   EXPECT_FALSE(Exists(kTemporaryName));
 }
@@ -261,7 +249,7 @@ TEST_F(SaveFile, SaveThroughASymbolicLinkWritesItsTarget) {
 
     EXPECT_EQ(LoadBestStage(), c.targetExists ? 2 : 0);
     EXPECT_EQ(SaveBestStage(3), 0);
-    EXPECT_EQ(ReadFile(c.target), (Bytes{0x03, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(ReadBytes(c.target), (Bytes{0x03, 0x00, 0x00, 0x00}));
     EXPECT_EQ(ModeOf(c.target), c.targetExists ? 0640u : 0644u);
     for (const auto& [link, named] : c.links) {
       EXPECT_TRUE(fs::is_symlink(link)) << link;
@@ -282,7 +270,7 @@ TEST_F(SaveFile, LoadLeavesTheFileAndItsTimeAlone) {
   struct stat info {};
   ASSERT_EQ(stat(kSaveFileName, &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
-  EXPECT_EQ(ReadFile(kSaveFileName), (Bytes{0x07, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(ReadBytes(kSaveFileName), (Bytes{0x07, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(SaveFile, SaveOntoAFolderFails) {
@@ -323,7 +311,7 @@ TEST_F(SaveFile, ReadOnlySaveIsNotReplaced) {
   const auto writable = SaveAsNobody(5);
   if (!writable) GTEST_SKIP() << "cannot run as nobody here (setpriv needs root)";
   ASSERT_EQ(*writable, 0) << "nobody should save into a folder and file of its own";
-  ASSERT_EQ(ReadFile(kSaveFileName), (Bytes{0x05, 0x00, 0x00, 0x00}));
+  ASSERT_EQ(ReadBytes(kSaveFileName), (Bytes{0x05, 0x00, 0x00, 0x00}));
 
   WriteFile(kSaveFileName, old, 0644);
   ASSERT_EQ(chown(kSaveFileName, 0, 0), 0);  // root's now: read-only to nobody

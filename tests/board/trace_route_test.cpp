@@ -30,8 +30,9 @@ struct TraceCase {
 };
 
 // Boards built from a few cells; the rest of the field is empty. Each case
-// is traced with the player's mirrors and again with fixed ones in their
-// place (FixedAndPlacedMirrorsTraceAlike below).
+// is traced as it stands and again with every mirror swapped for the other
+// kind of the same orientation (a stage's fixed one for the player's, and
+// back): the trace must not tell them apart.
 const TraceCase kTraceCases[] = {
     // Stage 1's first route turned twice: down from (3, 0), right at (3, 5),
     // down at (8, 5) onto its target (8, 11).
@@ -69,26 +70,28 @@ void PrintTo(const TraceCase& c, std::ostream* out) { *out << c.name; }
 
 class TraceRouteTable : public ::testing::TestWithParam<TraceCase> {};
 
-TEST_P(TraceRouteTable, GivesExpectedResult) {
-  const TraceCase& c = GetParam();
-  const Board board = MakeBoard(c.cells);
-  EXPECT_EQ(TraceRoute(board, c.launcher.x, c.launcher.y, c.target.x, c.target.y), c.expected);
-}
-
-// A stage's fixed mirror and the player's mirror of the same orientation
-// must be indistinguishable to the trace.
-TEST_P(TraceRouteTable, FixedAndPlacedMirrorsTraceAlike) {
-  const TraceCase& c = GetParam();
-  Board placed = MakeBoard(c.cells);
-  Board fixed = placed;
-  for (auto& column : fixed) {
+// The board with each mirror swapped for the other kind of its orientation.
+Board OtherKindOfMirror(Board board) {
+  for (auto& column : board) {
     for (auto& code : column) {
-      if (code == kCellPlacedMirror1) code = kCellFixedMirror1;
-      if (code == kCellPlacedMirror2) code = kCellFixedMirror2;
+      switch (code) {
+        case kCellFixedMirror1: code = kCellPlacedMirror1; break;
+        case kCellFixedMirror2: code = kCellPlacedMirror2; break;
+        case kCellPlacedMirror1: code = kCellFixedMirror1; break;
+        case kCellPlacedMirror2: code = kCellFixedMirror2; break;
+        default: break;
+      }
     }
   }
-  EXPECT_EQ(TraceRoute(fixed, c.launcher.x, c.launcher.y, c.target.x, c.target.y),
-            TraceRoute(placed, c.launcher.x, c.launcher.y, c.target.x, c.target.y));
+  return board;
+}
+
+TEST_P(TraceRouteTable, GivesExpectedResultWithEitherKindOfMirror) {
+  const TraceCase& c = GetParam();
+  const Board board = MakeBoard(c.cells);
+  EXPECT_EQ(TraceRoute(board, c.launcher.x, c.launcher.y, c.target.x, c.target.y), c.expected) << "as given";
+  EXPECT_EQ(TraceRoute(OtherKindOfMirror(board), c.launcher.x, c.launcher.y, c.target.x, c.target.y), c.expected)
+      << "each mirror swapped for the other kind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Board, TraceRouteTable, ::testing::ValuesIn(kTraceCases),

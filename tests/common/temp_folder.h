@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "byte_file.h"
 
 class TempFolder {
  public:
@@ -36,10 +37,7 @@ class TempFolder {
   // folders; gives the file's full path.
   std::string Write(const std::string& relative, const std::vector<unsigned char>& bytes) const {
     const std::filesystem::path file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::system_error(EIO, std::generic_category(), "writing " + file.string());
+    WriteBytes(file, bytes);
     return file.string();
   }
 

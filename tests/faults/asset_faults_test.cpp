@@ -2,7 +2,6 @@
 // and saves as ever, and only that picture or sound is gone. Each case
 // replays the input of one reference game, played once with every file in
 // place, so the two records can be compared call for call.
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "game/game_test_support.h"
+#include "gamelib/png_writer.h"
 #include "win_main.h"
 
 namespace game_test {
@@ -88,7 +88,7 @@ const Reference& TheReference(const fs::path& folder) {
   gamelib::headless::Begin(std::move(script));
   made.status = WinMain();
   made.record = GetRecord();
-  made.save = ReadBytes(folder / "Savedata.dat");
+  made.save = ReadBytes(folder / "Savedata.dat").value_or(Bytes{});
   fs::current_path(previous);
   reference = std::move(made);
   return *reference;
@@ -173,32 +173,6 @@ std::vector<std::string> SoundNames(const std::vector<SoundCall>& sounds) {
 
 enum class Damage { kNone, kMissing, kEmpty, kTruncated, kNoise, kBitRot, kHuge };
 
-void PutBigEndian(std::vector<unsigned char>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
-}
-
-void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
-  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
-  PutBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
-// A well-formed header that promises 100000 x 100000 RGBA pixels (40 GB),
-// and no pixel data: a loader that trusts the header would try to allocate.
-std::vector<unsigned char> HugePng() {
-  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<unsigned char> header;
-  PutBigEndian(header, 100'000);
-  PutBigEndian(header, 100'000);
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // depth 8, RGBA, deflate, no filter, no interlace
-  PutChunk(png, "IHDR", header);
-  PutChunk(png, "IEND", {});
-  return png;
-}
-
 // Sixteen bytes inverted inside the first IDAT chunk's data, so the damage
 // lies in the pixels, where it cannot be skipped as an extra chunk.
 std::vector<unsigned char> RotIdat(std::vector<unsigned char> png) {
@@ -218,7 +192,7 @@ std::vector<unsigned char> RotIdat(std::vector<unsigned char> png) {
 }
 
 void DamageFile(const fs::path& file, Damage damage) {
-  const std::vector<unsigned char> original = ReadBytes(file);
+  const Bytes original = ReadBytes(file).value_or(Bytes{});
   switch (damage) {
     case Damage::kNone: return;
     case Damage::kMissing: fs::remove(file); return;
@@ -234,7 +208,7 @@ void DamageFile(const fs::path& file, Damage damage) {
       return;
     }
     case Damage::kBitRot: WriteBytes(file, RotIdat(original)); return;
-    case Damage::kHuge: WriteBytes(file, HugePng()); return;
+    case Damage::kHuge: WriteBytes(file, gamelib::testing::PngClaimingSize(100'000, 100'000)); return;
   }
 }
 

@@ -20,6 +20,7 @@ source "$here/../window/message_box_lib.sh"
 game_dir="$work/game"
 play="$work/play"
 mounts=()
+watch_env+=(LUMINOSK_AUDIO_FILE="$work/audio.log")
 
 # Mounts are undone before lib.sh removes the work folder, so that nothing
 # under a mount is removed and no mount outlives the case.
@@ -40,11 +41,6 @@ keep_last_screenshot() {
 }
 trap 'keep_last_screenshot $?; unmount_all; cleanup' EXIT
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-
 # Everything the game runs with is copied into the case's own folder, so a
 # case can damage its copy, and a game run as another user can reach it
 # wherever the build lies.
@@ -56,39 +52,10 @@ copy_game() {
   watch_preload "$game_dir/luminosk" "$game_dir/game_watch.so"
 }
 
-game_state() { # for a failure message: running, or how it ended
-  if kill -0 "$game_pid" 2>/dev/null && [ "$(ps -o stat= -p "$game_pid" | cut -c1)" != Z ]; then
-    echo "the game is running"
-  else
-    local status=0
-    wait "$game_pid" || status=$?
-    echo "the game ended with status $status: $(cat "$work/game.err")"
-  fi
-}
-
-game_has_shown_a_frame() {
-  [ "$(frames_of game)" -ge 1 ] && return 0
-  kill -0 "$game_pid" 2>/dev/null || fail "$(game_state)"
-  return 1
-}
-
 # start_game [PREFIX...]: the copied game in $play, watched (its frames
 # counted in $work/game.frames, frames_of game) and its audio set-up told in
-# $work/audio.log; PREFIX runs it, as another user say.
-start_game() {
-  (cd "$play" && exec "$@" env LD_PRELOAD="$preload" "${watch_env[@]}" LUMINOSK_AUDIO_FILE="$work/audio.log" \
-    "$game_dir/luminosk" >"$work/game.out" 2>"$work/game.err") &
-  game_pid=$!
-  started_pids+=("$game_pid")
-  # SDL may replace the first window it makes when it sets up its renderer,
-  # so the window is looked for once a frame has been shown in it.
-  wait_for "$patience" game_has_shown_a_frame || fail "no frame shown; $(game_state)"
-  window="$(find_window LUMINOSK)"
-  window_origin "$window"
-  # Without a window manager keys go to the window under the pointer.
-  xdotool mousemove $((win_x + 320)) $((win_y + 400))
-  wait_for_picture "stage select" label_is_white 1
-}
+# $work/audio.log, up to its stage select; PREFIX runs it, as another user say.
+start_game() { start_watched_game "$game_dir/luminosk" "$game_dir/game_watch.so" "$play" "$@"; }
 
 clear_picture="$game_dir/assets/Images/stage_clear.png"
 clear_picture_shown() { result_picture_is "$clear_picture"; }
@@ -103,15 +70,17 @@ folder_holds() { # NAMES...: the working folder holds exactly these
   [ "$got" = "${*:+$* }" ] || fail "the working folder holds: $got"
 }
 
+window_gone() { ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"; }
+
 ends_with() { # STATUS: the game ends (by itself or as asked) with it
   wait_exit "$game_pid" "$patience"
   [ "$exit_status" = "$1" ] || fail "exit status $exit_status, wanted $1; stderr: $(cat "$work/game.err")"
-  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
+  window_gone
 }
 
 term_and_end() {
-  kill -TERM "$game_pid"
-  ends_with 0
+  term_and_expect_0 "$game_pid" "the game" "$work/game.err"
+  window_gone
 }
 
 # A new best that cannot be kept ends the game at once with status 1 and
@@ -132,7 +101,7 @@ clear_ends_with_save_error() {
 plays_on_to_stage2() {
   clear_stage1 "$play" "$clear_picture"
   on_to_stage2_and_term "$play"
-  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
+  window_gone
   folder_holds Savedata.dat
 }
 
@@ -346,33 +315,24 @@ case_close() { # HOW SCREEN
 
 # --- Losing the focus on every screen -------------------------------------------------
 
-stands_still() { # no present for half a second
-  local before
-  before="$(frames_of game)"
-  sleep 0.5
-  [ "$(frames_of game)" = "$before" ]
-}
-
 lose_focus() {
   local root
   root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
   # Focus to the root window: ours gets FocusOut, as when another window is picked.
   xdotool windowfocus "$root"
   gate_open
-  wait_for "$patience" stands_still || fail "frames go on while the window is inactive"
+  expect_frames_stand_still game "focus lost on $screen"
 }
 
+# The control of the check above: the same wait sees frames come now.
 regain_focus() {
   xdotool windowfocus "$window"
+  expect_frames_come game "focus back on $screen"
   wait_frames game 10
 }
 
-window_picture() { # FILE: the drawing area alone
-  import -window root "$work/screen.png"
-  convert "$work/screen.png" -crop "640x480+$win_x+$win_y" +repage "$1"
-}
-
 case_focus() { # SCREEN
+  local screen="$1"
   copy_game
   start_xvfb
   start_game
@@ -397,12 +357,11 @@ case_focus() { # SCREEN
       # Nothing moves and the run does not advance: no clear, no save.
       local frames
       frames="$(frames_of game)"
-      window_picture "$work/still-a.png"
-      sleep 1
-      window_picture "$work/still-b.png"
-      [ "$(compare -metric AE "$work/still-a.png" "$work/still-b.png" null: 2>&1)" = 0 ] ||
-        fail "the picture changed while the window was inactive"
-      [ "$(frames_of game)" = "$frames" ] || fail "frames were presented while inactive"
+      screenshot "$work/still.png"
+      expect_frames_stand_still game "the run, inactive"
+      differing_from "$work/still.png" "$win_x" "$win_y" 640 480
+      [ "$differing" = 0 ] || fail "the picture changed while the window was inactive: $differing pixels differ"
+      [ "$(frames_of game)" = "$frames" ] || fail "frames were presented while inactive: at $(frames_of game), wanted $frames"
       ! clear_picture_shown || fail "the run ended while the window was inactive"
       save_holds none
       regain_focus
@@ -429,18 +388,15 @@ case_second_copy() {
   local first="$game_pid"
   (cd "$play" && exec env LD_PRELOAD="$preload" LUMINOSK_FRAMES_FILE="$work/second.frames" \
     LUMINOSK_PRESENTS_FILE="$work/second.presents" LUMINOSK_AUDIO_FILE="$work/second.audio" "$game_dir/luminosk" >"$work/second.out" 2>"$work/second.err") &
-  local second=$! started_at
-  started_at="$(date +%s%N)"
+  local second=$!
   started_pids+=("$second")
-  wait_exit "$second" "$patience"
-  echo "second copy ended after $((($(date +%s%N) - started_at) / 1000000)) ms"
-  [ "$exit_status" = 255 ] || fail "second copy: exit status $exit_status, wanted 255"
-  [ "$(wc -l <"$work/second.err")" = 1 ] || fail "second copy: stderr is not one line: $(cat "$work/second.err")"
+  expect_refused_as_second_copy "the second copy" "$second" "$work/second.err" "$work/second.frames"
   echo "second copy: $(cat "$work/second.err")"
   [ ! -e "$work/second.frames" ] || fail "the second copy handled window messages"
   [ ! -e "$work/second.presents" ] || fail "the second copy presented frames"
   [ ! -e "$work/second.audio" ] || fail "the second copy set up sound: $(cat "$work/second.audio")"
-  [ "$(xdotool search --name '^LUMINOSK$' | wc -l)" = 1 ] || fail "the second copy opened a window"
+  [ "$(xdotool search --name '^LUMINOSK$' | wc -l)" = 1 ] ||
+    fail "$(xdotool search --name '^LUMINOSK$' | wc -l) windows titled LUMINOSK, wanted the first copy's alone"
   # The first runs on and can still be played.
   wait_frames game 10
   choose_stage1

@@ -1,4 +1,5 @@
 // The run of the balls and the 24 frames after it.
+#include <algorithm>
 #include <set>
 
 #include "board_view.h"
@@ -10,7 +11,7 @@ namespace {
 using gamelib::headless::GetRecord;
 
 struct RunFacts {
-  int runStart = -1;  // number of the run's first present (on entry)
+  int runStart = -1;  // the run's first frame
   int resultEntry = -1;
   std::set<int> framesDrawn;  // present values of the frames drawn in between
 };
@@ -20,20 +21,12 @@ struct RunFacts {
 class BallRunTest : public GameTest {
  protected:
   RunFacts Play(int stage, std::vector<Mirror> mirrors) {
-    if (stage > 1) WriteSave({static_cast<unsigned char>(stage - 1), 0, 0, 0});
-    Script script = ChooseStage(stage, [mirrors](int frame) { return PlacementInput(mirrors, frame); });
-    script.closeWhen = [](int) {
-      return FirstFrameDrawing(GetRecord(), kStageClear) >= 0 || FirstFrameDrawing(GetRecord(), kStageFailed) >= 0;
-    };
-    EXPECT_EQ(RunGame(script), 0);
+    if (stage > 1) SaveBest(stage - 1);
+    EXPECT_EQ(RunGame(PlayStage({.stage = stage, .placement = Placing(mirrors), .closeAfterResultFrame = 1})), 0);
 
     RunFacts facts;
-    // Enter's frame is not presented; the run's entry present follows it.
-    facts.runStart = 10 + EnterFrame(mirrors) + 1;
-    for (const std::string& picture : {kStageClear, kStageFailed}) {
-      const int first = FirstFrameDrawing(record(), picture);
-      if (first >= 0) facts.resultEntry = first;
-    }
+    facts.runStart = RunStart(EnterFrame(mirrors));
+    facts.resultEntry = ResultStart(record());
     for (const DrawCall& draw : record().draws) {
       if (draw.present >= facts.runStart && draw.present < facts.resultEntry) facts.framesDrawn.insert(draw.present);
     }
@@ -47,7 +40,7 @@ TEST_F(BallRunTest, BallCrossingAnEmptyRowTakes21CellSteps) {
   // Stage 1 with no mirror: route 2's ball crosses row 7 from column 0 and
   // is the last to leave (route 1's leaves at the bottom after 12 steps).
   const RunFacts facts = Play(1, {});
-  ASSERT_GT(facts.resultEntry, 0);
+  ASSERT_GT(facts.resultEntry, 0) << "no result screen";
   // 21 cell steps: 5 presents each but the last's extra one, and 24 after-run presents.
   EXPECT_EQ(facts.resultEntry - facts.runStart, 5 * 21 + 24);
   EXPECT_EQ(facts.framesDrawn.size(), 4u * 21 + 24);
@@ -116,6 +109,72 @@ TEST_F(BallRunTest, AfterRunFramesDrawTheBoardWithoutBallsOrCursor) {
     for (const DrawCall& draw : frame) EXPECT_EQ(draw.level, 255) << present;
   }
 }
+
+// The last ball to leave, over each edge of the board: it is drawn on the
+// border cell it leaves by, over the target's arrow there, and the run ends
+// one cell step later.
+struct EdgeCase {
+  const char* name;
+  int stage;
+  std::vector<Mirror> mirrors;
+  std::pair<int, int> borderCell;  // the last ball's target, on the edge it leaves by
+  int cellSteps;                   // the last ball's, the step that takes it off the board included
+  GAME_TEST_PRINTS_AS_NAME(EdgeCase)
+};
+
+class BallLeavesTest : public BallRunTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(BallLeavesTest, LastBallIsDrawnOnTheBorderCellAndTheRunEndsAStepLater) {
+  const EdgeCase& c = GetParam();
+  const RunFacts facts = Play(c.stage, c.mirrors);
+  ASSERT_GT(facts.resultEntry, 0) << "no result screen";
+
+  // The last frame that draws a ball is the fourth of the step before the last.
+  const int onBorder = facts.runStart + 5 * (c.cellSteps - 2) + 3;
+  int lastBallFrame = -1;
+  for (const DrawCall& draw : record().draws) {
+    if (draw.name == kBall) lastBallFrame = draw.present;
+  }
+  EXPECT_EQ(lastBallFrame, onBorder) << "the last frame that draws a ball";
+  const std::vector<DrawCall> frame = FrameDraws(record(), onBorder);
+  const int x = CellPixelX(c.borderCell.first);
+  const int y = CellPixelY(c.borderCell.second);
+  // The draw's place in the frame's order; -1 when the frame has none on the cell.
+  const auto drawnAt = [&](const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      const DrawCall& d = frame[i];
+      if (d.x == x && d.y == y && std::find(names.begin(), names.end(), d.name) != names.end()) return int(i);
+    }
+    return -1;
+  };
+  const int ball = drawnAt({kBall});
+  const int arrow = drawnAt({kArrow, kArrow2, kArrow3, kArrow4});
+  EXPECT_GE(ball, 0) << "no ball on border cell (" << c.borderCell.first << ", " << c.borderCell.second
+                     << ") in present " << onBorder;
+  EXPECT_GE(arrow, 0) << "no target's arrow on the border cell";
+  EXPECT_LT(arrow, ball) << "the arrow is drawn first, under the ball";
+  // The target's sound plays in the frame that draws the ball on it.
+  const std::vector<int> sounds = SoundPresents(record(), kTargetSound);
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), onBorder), sounds.end()) << "no target sound in present " << onBorder;
+
+  EXPECT_EQ(facts.resultEntry - facts.runStart, 5 * c.cellSteps + 24)
+      << c.cellSteps << " cell steps and 24 after-run presents";
+}
+
+// The paths, with the mirrors as each stage's solution places them:
+// stage 2's slot 0 runs right along row 5, up column 19 and left along row 2
+// to (0, 2): 41 steps onto it. Stage 3's slot 1 runs right along row 9, up
+// and left at (19, 9) and (19, 8), up column 10 to (10, 0): 37 steps. Stage
+// 1's slot 1 turns up at (1, 7), right at (1, 4) to (20, 4): 23 steps. With
+// stage 1's slot 1 sent up column 1 instead, slot 0 is last, down column 8
+// to (8, 11): 16 steps.
+INSTANTIATE_TEST_SUITE_P(
+    EachEdge, BallLeavesTest,
+    ::testing::Values(EdgeCase{"Left", 2, SolutionOf(2), {0, 2}, 42},
+                      EdgeCase{"Top", 3, SolutionOf(3), {10, 0}, 38},
+                      EdgeCase{"Right", 1, SolutionOf(1), {20, 4}, 24},
+                      EdgeCase{"Bottom", 1, {{3, 1, 4}, {8, 1, 4}, {1, 7, 5}}, {8, 11}, 17}),
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace game_test

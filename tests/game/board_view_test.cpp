@@ -12,11 +12,9 @@ class BoardViewTest : public GameTest {
  protected:
   // The first placement frame of a stage chosen on stage select.
   std::vector<DrawCall> FirstPlacementFrame(int stage) {
-    if (stage > 1) WriteSave({static_cast<unsigned char>(stage - 1), 0, 0, 0});
-    Script script = ChooseStage(stage, [](int) { return Hover(kNowhere); });
-    script.closeAtMessage = 12;
-    EXPECT_EQ(RunGame(script), 0);
-    return FrameDraws(record(), kFirstPlacementPresents);
+    if (stage > 1) SaveBest(stage - 1);
+    EXPECT_EQ(RunGame(PlayStage({.stage = stage, .closeAfterPlacementFrame = 1})), 0);
+    return FrameDraws(record(), PlacementFrame(1));
   }
 };
 
@@ -136,20 +134,16 @@ std::string Layers(const std::vector<DrawCall>& frame) {
 
 TEST_F(BoardViewTest, EachScreenDrawsTheLayersInItsOwnOrder) {
   const std::vector<Mirror> solution = SolutionOf(1);
-  Script script = ChooseStage(1, [solution](int frame) {
-    if (frame == 40) return Hover(CellPoint(9, 9));
-    return PlacementInput(solution, frame);
-  });
-  script.closeWhen = [](int) {
-    const int result = FirstFrameDrawing(GetRecord(), kStageClear);
-    return result >= 0 && GetRecord().presents > result;
+  const auto placement = [solution](int k) {
+    if (k == 40) return Hover(CellPoint(9, 9));
+    return PlacementInput(solution, k);
   };
-  ASSERT_EQ(RunGame(script), 0);
+  ASSERT_EQ(RunGame(PlayStage({.stage = 1, .placement = placement, .closeAfterResultFrame = 1})), 0);
 
-  const int runStart = 10 + EnterFrame(solution) + 1;
-  const int result = FirstFrameDrawing(record(), kStageClear);
-  EXPECT_EQ(Layers(FrameDraws(record(), 10 + 40)), "123456789C");
-  EXPECT_EQ(Layers(FrameDraws(record(), runStart)), "123456B6B789");
+  const int result = ResultStart(record());
+  ASSERT_GE(result, 0) << "no result screen";
+  EXPECT_EQ(Layers(FrameDraws(record(), PlacementFrame(40))), "123456789C");
+  EXPECT_EQ(Layers(FrameDraws(record(), RunStart(EnterFrame(solution)))), "123456B6B789");
   EXPECT_EQ(Layers(FrameDraws(record(), result - 1)), "123457896");
   EXPECT_EQ(Layers(FrameDraws(record(), result)), "12345786R9");
 }

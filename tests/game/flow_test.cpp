@@ -44,6 +44,11 @@ TEST_F(FlowTest, StartsInOrderAndShutsDownWhenClosedOnStageSelect) {
   }
   EXPECT_EQ(calls.back(), "EndLibrary");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "EndLibrary"), 1);
+  // The tune loops, so it never falls silent.
+  const auto music = std::find_if(calls.begin(), calls.end(),
+                                  [](const std::string& call) { return call.rfind("PlayMusic ", 0) == 0; });
+  ASSERT_NE(music, calls.end()) << "no tune started";
+  EXPECT_EQ(*music, "PlayMusic sounds\\piano03.mp3 loop");
   // Every later loop still presents on entry: placement, run, after-run, result.
   EXPECT_EQ(record().presents, 5);
   EXPECT_TRUE(record().draws.empty());
@@ -114,9 +119,6 @@ struct CloseCase {
   GAME_TEST_PRINTS_AS_NAME(CloseCase)
 };
 
-// Stage select takes 10 frames, one message handling each; placement frame k is message 10 + k.
-constexpr int kStageSelectMessages = 10;
-
 bool BallDrawnEver(const Record& record) {
   for (const DrawCall& draw : record.draws) {
     if (draw.name == kBall) return true;
@@ -142,17 +144,12 @@ class CloseTest : public GameTest, public ::testing::WithParamInterface<CloseCas
 
 TEST_P(CloseTest, ClosingTheWindowKeepsWhatTheClearDecisionSaw) {
   const CloseCase& c = GetParam();
-  const std::vector<Mirror> mirrors = c.mirrors;
-  const bool back = c.backToStageSelect;
-  Script script = ChooseStage(1, [mirrors](int frame) { return PlacementInput(mirrors, frame); });
-  if (back) {
-    script.input = [inner = script.input](int presents) {
-      const SoundCall* last = LastSound(GetRecord());
-      if (last != nullptr && last->name == kClearSound) return Hold(kBackPoint);
-      return inner(presents);
-    };
-  }
-  script.closeWhen = [closeNow = c.closeNow](int message) { return closeNow(GetRecord(), message); };
+  StagePlay play{.stage = 1, .placement = Placing(c.mirrors)};
+  if (c.backToStageSelect) play.result = [](int) { return Hold(kBackPoint); };
+  Script script = PlayStage(play);
+  script.closeWhen = [closeNow = c.closeNow, wait = CloseWhen(std::string("the close of case ") + c.name, nullptr)](int message) {
+    return closeNow(GetRecord(), message) || wait(message);
+  };
 
   EXPECT_EQ(RunGame(script), 0);
   EXPECT_TRUE(record().ended);
@@ -200,10 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FlowTest, ClosingDuringTheRunStopsAtTheNextCellStep) {
   // Closed at the first message handling after a ball sounded: no further
   // frame is drawn after that cell step's four.
-  Script script = ChooseStage(1, [](int frame) { return PlacementInput(kStage1Solution, frame); });
-  script.closeWhen = [](int) { return !SoundPresents(GetRecord(), kTargetSound).empty(); };
+  Script script = PlayStage({.stage = 1, .placement = Placing(kStage1Solution)});
+  script.closeWhen =
+      CloseWhen("a ball's target sound", [](const Record& r) { return !SoundPresents(r, kTargetSound).empty(); });
   EXPECT_EQ(RunGame(script), 0);
 
+  ASSERT_FALSE(SoundPresents(record(), kTargetSound).empty()) << "no ball reached its target";
   const int sounded = SoundPresents(record(), kTargetSound).front();
   int lastDrawn = 0;
   for (const DrawCall& draw : record().draws) lastDrawn = draw.present;

@@ -1,26 +1,13 @@
 #include "game_test_support.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 #include "board_view.h"
 #include "common/stage_solutions.h"
 #include "win_main.h"
 
 namespace game_test {
-
-std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
 
 Point LabelPoint(int stage) {
   const int column = (stage - 1) % 5;
@@ -79,14 +66,67 @@ std::vector<Mirror> SolutionOf(int stage) {
   return mirrors;
 }
 
-Script ChooseStage(int stage, std::function<InputStep(int frame)> placement) {
-  Script script;
-  const Point label = LabelPoint(stage);
-  script.input = [label, placement](int presents) {
-    if (presents < kFirstPlacementPresents) return Hold(label);
-    return placement(presents - kFirstPlacementPresents + 1);
+std::vector<unsigned char> SaveBytes(int best) {
+  const auto bits = static_cast<std::uint32_t>(best);
+  return {static_cast<unsigned char>(bits & 0xFF), static_cast<unsigned char>((bits >> 8) & 0xFF),
+          static_cast<unsigned char>((bits >> 16) & 0xFF), static_cast<unsigned char>(bits >> 24)};
+}
+
+namespace {
+// The earlier of two first presents, either of which may be -1.
+int Earlier(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+}  // namespace
+
+int ResultStart(const Record& record) {
+  return Earlier(FirstFrameDrawing(record, kStageClear), FirstFrameDrawing(record, kStageFailed));
+}
+
+std::function<InputStep(int k)> Placing(std::vector<Mirror> mirrors) {
+  return [mirrors = std::move(mirrors)](int k) { return PlacementInput(mirrors, k); };
+}
+
+Script PlayStage(StagePlay play) {
+  // Asked at every input read and message handling: watched incrementally.
+  auto clear = std::make_shared<DrawWatch>(kStageClear);
+  auto failed = std::make_shared<DrawWatch>(kStageFailed);
+  const auto resultStart = [clear, failed] {
+    const Record& record = gamelib::headless::GetRecord();
+    return Earlier(clear->FirstPresent(record), failed->FirstPresent(record));
   };
+  if (!play.placement) play.placement = [](int) { return Hover(kNowhere); };
+
+  Script script;
+  const Point label = LabelPoint(play.stage);
+  script.input = [label, play, resultStart](int presents) {
+    if (presents < kFirstPlacementPresents) return Hold(label);
+    if (play.result) {
+      const int start = resultStart();
+      if (start >= 0) return play.result(presents - start + 1);
+    }
+    return play.placement(presents - kFirstPlacementPresents + 1);
+  };
+  if (play.closeAfterPlacementFrame > 0) {
+    script.closeAtMessage = kStageSelectMessages + play.closeAfterPlacementFrame + 1;
+  }
+  if (play.closeAfterResultFrame > 0) {
+    const int frames = play.closeAfterResultFrame;
+    script.closeWhen = CloseWhen("result frame " + std::to_string(frames + 1), [resultStart, frames](const Record& r) {
+      const int start = resultStart();
+      return start >= 0 && r.presents >= start + frames;
+    });
+  }
   return script;
+}
+
+std::function<bool(int message)> CloseWhen(std::string waitingFor, std::function<bool(const Record&)> reached,
+                                           int cap) {
+  return [waitingFor = std::move(waitingFor), reached = std::move(reached), cap](int) {
+    const Record& record = gamelib::headless::GetRecord();
+    if (reached && reached(record)) return true;
+    if (record.presents < cap) return false;
+    ADD_FAILURE() << "waited " << cap << " presents for " << waitingFor << ", which never came";
+    return true;
+  };
 }
 
 void GameTest::SetUp() { folder_.Enter(); }
@@ -94,13 +134,18 @@ void GameTest::SetUp() { folder_.Enter(); }
 void GameTest::TearDown() { folder_.Leave(); }
 
 int GameTest::RunGame(Script script) {
+  if (script.maxPresents == Script{}.maxPresents) script.maxPresents = kRunCap;
+  const int cap = script.maxPresents;
   gamelib::headless::Begin(std::move(script));
-  return WinMain();
+  const int status = WinMain();
+  EXPECT_LT(record().presents, cap) << "the game ran to its cap of " << cap
+                                    << " presents: the close the test waits for never came";
+  return status;
 }
 
 void GameTest::WriteSave(const std::vector<unsigned char>& bytes) const { WriteBytes(SavePath(), bytes); }
 
-std::vector<unsigned char> GameTest::ReadSave() const { return ReadBytes(SavePath()); }
+std::vector<unsigned char> GameTest::ReadSave() const { return ReadBytes(SavePath()).value_or(Bytes{}); }
 
 bool GameTest::SaveExists() const { return std::filesystem::exists(SavePath()); }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_file.h"
 #include "common/temp_folder.h"
 #include "gamelib/gamelib.h"
 #include "gamelib/headless.h"
@@ -66,11 +67,6 @@ inline constexpr Point kContinuePoint{320, 228};
 inline constexpr Point kBackPoint{320, 278};
 inline constexpr Point kNowhere{620, 470};  // over no area of any screen
 
-// A whole file's bytes; empty when there is none.
-std::vector<unsigned char> ReadBytes(const std::filesystem::path& path);
-// Writes `bytes` as the whole file, making its folders.
-void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
-
 // A mirror the player places: code 4 from the first stock, 5 from the second.
 struct Mirror {
   int x;
@@ -91,24 +87,73 @@ int EnterFrame(const std::vector<Mirror>& mirrors);
 // The mirrors that clear `stage` (1 to 20), from tests/common/stage_solutions.h.
 std::vector<Mirror> SolutionOf(int stage);
 
+// --- Playing a stage from stage select ----------------------------------------
 // Holding the label from the start, stage select hits it in its tenth frame,
 // which is not presented: placement frame k then reads its input with
-// 10 + k presents made.
+// 10 + k presents made, at message handling number 10 + k.
 inline constexpr int kFirstPlacementPresents = 11;
+inline constexpr int kStageSelectMessages = 10;
 
-// A script that chooses `stage` on stage select and then plays placement
-// frame k with placement(k).
-Script ChooseStage(int stage, std::function<InputStep(int frame)> placement);
+// The named points of a stage played from stage select, as the present values
+// of FrameDraws and SoundPresents (presents made before the frame is drawn).
+constexpr int PlacementFrame(int k) { return kFirstPlacementPresents + k - 1; }
+// Enter's frame is not presented; the run presents it on entry and draws its
+// first frame after that.
+constexpr int RunStart(int enterFrame) { return PlacementFrame(enterFrame) + 1; }
+// The result screen's first frame (stage clear or failed); -1 when none was drawn.
+int ResultStart(const Record& record);
+
+// The save's bytes when the best stage cleared is `best`.
+std::vector<unsigned char> SaveBytes(int best);
+
+struct StagePlay {
+  int stage = 1;
+  // Input of placement frame k (from 1), and of every frame after it until
+  // the result screen; unset: the pointer rests on no area.
+  std::function<InputStep(int k)> placement;
+  // Input of result frame k (from 1) once the result screen has begun;
+  // unset: `placement` goes on.
+  std::function<InputStep(int k)> result;
+  // The window closes after placement frame k, or after result frame k; 0: not there.
+  int closeAfterPlacementFrame = 0;
+  int closeAfterResultFrame = 0;
+};
+
+// Placement input that places `mirrors` one by one and holds Enter (PlacementInput).
+std::function<InputStep(int k)> Placing(std::vector<Mirror> mirrors);
+// A script that chooses play.stage on stage select and plays it.
+Script PlayStage(StagePlay play);
+
+// --- Waiting for the game ----------------------------------------------------------
+// A wait gives up after this many presents (a stage's whole run and result
+// take a few hundred), so a game that never reaches what a test waits for
+// fails the test in moments, not at CTest's time limit, and a record of
+// draws cannot grow without bound.
+inline constexpr int kWaitCap = 3'000;
+// A script with no cap of its own ends here; past any wait's cap, so a wait
+// that gives up is the failure reported.
+inline constexpr int kRunCap = 2 * kWaitCap;
+
+// For Script::closeWhen: closes the window at the first message handling
+// at which `reached` holds. When it has not held within `cap` presents, the
+// window closes all the same and the test fails, naming what it waited for.
+// With `reached` unset only the cap closes it: a script's own close test can
+// fall back on it.
+std::function<bool(int message)> CloseWhen(std::string waitingFor, std::function<bool(const Record&)> reached,
+                                           int cap = kWaitCap);
 
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
+  // Runs the game to its end. A script that sets no cap of its own gets
+  // kRunCap; a run that reaches its cap fails the test.
   int RunGame(Script script);
   const Record& record() const { return gamelib::headless::GetRecord(); }
 
   void WriteSave(const std::vector<unsigned char>& bytes) const;
+  void SaveBest(int best) const { WriteSave(SaveBytes(best)); }
   std::vector<unsigned char> ReadSave() const;  // empty when there is none
   bool SaveExists() const;
   std::filesystem::path SavePath() const { return dir() / "Savedata.dat"; }

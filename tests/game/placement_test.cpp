@@ -8,8 +8,8 @@ namespace {
 using gamelib::headless::GetRecord;
 namespace key = gamelib::key;
 
-// Placement frame k, after the stage was chosen by holding its label.
-std::vector<DrawCall> PlacementFrame(int frame) { return FrameDraws(GetRecord(), 10 + frame); }
+// What placement frame k draws.
+std::vector<DrawCall> Frame(int k) { return FrameDraws(GetRecord(), PlacementFrame(k)); }
 
 // The tool cursor is the one image drawn at half level.
 const DrawCall* Cursor(const std::vector<DrawCall>& frame) {
@@ -41,17 +41,12 @@ std::pair<int, int> StockCounts(const std::vector<DrawCall>& frame) {
 using Frames = std::vector<InputStep>;  // input of placement frames 1, 2, ...; the last one holds
 
 Script PlayFrames(int stage, Frames frames, int closeAfterFrame) {
-  Script script = ChooseStage(stage, [frames](int frame) {
-    return frames[std::min<std::size_t>(frame, frames.size()) - 1];
-  });
-  script.closeAtMessage = 10 + closeAfterFrame + 1;
-  return script;
+  return PlayStage({.stage = stage,
+                    .placement = [frames](int k) { return frames[std::min<std::size_t>(k, frames.size()) - 1]; },
+                    .closeAfterPlacementFrame = closeAfterFrame});
 }
 
-class PlacementTest : public GameTest {
- protected:
-  void SetBest(unsigned char best) { WriteSave({best, 0, 0, 0}); }
-};
+using PlacementTest = GameTest;
 
 // --- Keys ------------------------------------------------------------------------
 
@@ -75,7 +70,7 @@ TEST_P(KeyTest, KeysOfTheTenthFrameActInTheirOrder) {
   ASSERT_EQ(RunGame(PlayFrames(1, frames, 12)), 0);
 
   const std::vector<int> selects = SoundPresents(record(), kSelectSound);
-  const std::vector<DrawCall> next = PlacementFrame(11);
+  const std::vector<DrawCall> next = Frame(11);
   switch (c.outcome) {
     case KeyCase::kTool0: EXPECT_EQ(CursorImage(next), kCursorOn); break;
     case KeyCase::kTool1: EXPECT_EQ(CursorImage(next), kSlash1); break;
@@ -136,8 +131,8 @@ TEST_P(HeldKeyTest, KeysAreFirstReadInTheTenthFrame) {
   EXPECT_EQ(std::vector<int>(selects.begin(), selects.begin() + std::min(selects.size(), c.selectSounds.size())),
             c.selectSounds);
   // Frames 1 to 9 stay on the placement screen.
-  for (int frame = 1; frame <= 9; ++frame) EXPECT_EQ(StageTextOf(PlacementFrame(frame)), 1) << frame;
-  EXPECT_EQ(FirstFrameDrawing(record(), kBall) == 21, c.runs);
+  for (int frame = 1; frame <= 9; ++frame) EXPECT_EQ(StageTextOf(Frame(frame)), 1) << frame;
+  EXPECT_EQ(FirstFrameDrawing(record(), kBall) == RunStart(10), c.runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,8 +142,59 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldKeyCase{"Enter", key::kEnter, {10}, true}),
     [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return info.param.name; });
 
+// Every tool key that takes effect locks the keys for ten frames: held in
+// frame 10, the first frame that reads keys, it leaves the next key, held
+// from frame 11 on, to act in frame 20.
+struct LockCase {
+  const char* name;
+  int toolKey;
+  int next;  // R, Escape, Enter or 1
+  GAME_TEST_PRINTS_AS_NAME(LockCase)
+};
+
+// The placement frame in which `next` acted; 0 when it never did.
+int FrameActedIn(int next) {
+  const Record& record = GetRecord();
+  if (next == key::kR || next == key::kEscape) {
+    const std::vector<int> selects = SoundPresents(record, kSelectSound);
+    // The first select sound is stage select's.
+    return selects.size() < 2 ? 0 : selects[1] - PlacementFrame(0);
+  }
+  if (next == key::kEnter) {
+    const int run = FirstFrameDrawing(record, kBall);
+    return run < 0 ? 0 : run - RunStart(0);
+  }
+  // Key 1: the cursor shows the new tool from the frame after.
+  for (int k = 11; PlacementFrame(k) < record.presents; ++k) {
+    if (CursorImage(Frame(k)) == kSlash1) return k - 1;
+  }
+  return 0;
+}
+
+class ToolKeyLockTest : public PlacementTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(ToolKeyLockTest, ToolKeyLocksTheKeysForTenFrames) {
+  const LockCase& c = GetParam();
+  const Point rest = CellPoint(5, 5);  // over the field, so the cursor shows the tool
+  Frames frames(9, Hover(rest));
+  frames.push_back(Hover(rest, {{c.toolKey, 1}}));
+  frames.push_back(Hover(rest, {{c.next, 1}}));
+  ASSERT_EQ(RunGame(PlayFrames(1, frames, 22)), 0);
+  EXPECT_EQ(FrameActedIn(c.next), 20) << "the placement frame in which the key after the tool key acted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachToolKey, ToolKeyLockTest,
+    ::testing::Values(LockCase{"Key1ThenEnter", key::k1, key::kEnter},
+                      LockCase{"Keypad1ThenEscape", key::kKeypad1, key::kEscape},
+                      LockCase{"Key2ThenKey1", key::k2, key::k1},
+                      LockCase{"Keypad2ThenR", key::kKeypad2, key::kR},
+                      LockCase{"Key3ThenKey1", key::k3, key::k1},
+                      LockCase{"Keypad3ThenEnter", key::kKeypad3, key::kEnter}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.name; });
+
 TEST_F(PlacementTest, Key2WaitsForItsStockAndActsInTheFrameAMirrorComesBack) {
-  SetBest(1);  // stage 2: stock1 1, stock2 2
+  SaveBest(1);  // stage 2: stock1 1, stock2 2
   const Point a = CellPoint(5, 5);
   const Point b = CellPoint(7, 5);
   Frames frames(30, Hover(CellPoint(9, 9)));
@@ -159,10 +205,10 @@ TEST_F(PlacementTest, Key2WaitsForItsStockAndActsInTheFrameAMirrorComesBack) {
   frames[21] = Hold(b, {{key::k2, 1}});  // frame 22: the pointer takes b back, key 2 finds stock2 1
   ASSERT_EQ(RunGame(PlayFrames(2, frames, 24)), 0);
 
-  EXPECT_EQ(StockCounts(PlacementFrame(13)), std::make_pair(1, 0));
-  EXPECT_EQ(CursorImage(PlacementFrame(22)), kCursorOn);  // key 2 held since frame 13, no effect
-  EXPECT_EQ(StockCounts(PlacementFrame(23)), std::make_pair(1, 1));
-  EXPECT_EQ(CursorImage(PlacementFrame(23)), kSlash2);
+  EXPECT_EQ(StockCounts(Frame(13)), std::make_pair(1, 0));
+  EXPECT_EQ(CursorImage(Frame(22)), kCursorOn);  // key 2 held since frame 13, no effect
+  EXPECT_EQ(StockCounts(Frame(23)), std::make_pair(1, 1));
+  EXPECT_EQ(CursorImage(Frame(23)), kSlash2);
 }
 
 // --- Presses -------------------------------------------------------------------------
@@ -182,7 +228,7 @@ TEST_P(FieldAreaTest, FieldPressAreaIsInsideThePointerCellRange) {
   const AreaCase& c = GetParam();
   ASSERT_EQ(RunGame(PlayFrames(1, {Hold(kStock1Point), Hold(c.at), Hover(CellPoint(10, 9))}, 4)), 0);
 
-  const std::vector<DrawCall> pressed = PlacementFrame(2);
+  const std::vector<DrawCall> pressed = Frame(2);
   const DrawCall* cursor = Cursor(pressed);
   if (c.cursorCell.first == 0) {
     EXPECT_EQ(cursor, nullptr);
@@ -192,7 +238,7 @@ TEST_P(FieldAreaTest, FieldPressAreaIsInsideThePointerCellRange) {
     EXPECT_EQ(cursor->x, CellPixelX(c.cursorCell.first));
     EXPECT_EQ(cursor->y, CellPixelY(c.cursorCell.second));
   }
-  const std::vector<DrawCall> after = PlacementFrame(3);
+  const std::vector<DrawCall> after = Frame(3);
   if (c.placed.first == 0) {
     EXPECT_TRUE(FieldCellsDrawn(after, kSlash1).empty());
     EXPECT_EQ(CursorImage(after), kCursorOn);  // a press elsewhere
@@ -230,7 +276,7 @@ class StockAreaTest : public PlacementTest, public ::testing::WithParamInterface
 TEST_P(StockAreaTest, StockAreasPickTheirTool) {
   const StockCase& c = GetParam();
   ASSERT_EQ(RunGame(PlayFrames(1, {Hold(kStock2Point), Hold(c.at), Hover(CellPoint(10, 9))}, 4)), 0);
-  EXPECT_EQ(CursorImage(PlacementFrame(3)), c.cursor);
+  EXPECT_EQ(CursorImage(Frame(3)), c.cursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,37 +289,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StockCase>& info) { return info.param.name; });
 
 TEST_F(PlacementTest, HeldButtonPlacesThenTakesBackEveryTenthFrame) {
-  SetBest(1);  // stage 2: stock1 1
+  SaveBest(1);  // stage 2: stock1 1
   Frames frames = {Hold(kStock1Point), Hold(CellPoint(5, 5))};  // held over the cell from frame 2 on
   ASSERT_EQ(RunGame(PlayFrames(2, frames, 40)), 0);
 
-  EXPECT_EQ(CursorImage(PlacementFrame(2)), kSlash1);
+  EXPECT_EQ(CursorImage(Frame(2)), kSlash1);
   for (int frame = 3; frame <= 12; ++frame) {
-    const std::vector<DrawCall> draws = PlacementFrame(frame);
+    const std::vector<DrawCall> draws = Frame(frame);
     EXPECT_EQ(FieldCellsDrawn(draws, kSlash1), (std::vector<std::pair<int, int>>{{5, 5}})) << frame;
     EXPECT_EQ(StockCounts(draws), std::make_pair(0, 2)) << frame;
     EXPECT_EQ(CursorImage(draws), kCursorOn) << frame;  // the stock ran out
   }
   for (int frame = 13; frame <= 40; ++frame) {
-    const std::vector<DrawCall> draws = PlacementFrame(frame);
+    const std::vector<DrawCall> draws = Frame(frame);
     EXPECT_TRUE(FieldCellsDrawn(draws, kSlash1).empty()) << frame;
     EXPECT_EQ(StockCounts(draws), std::make_pair(1, 2)) << frame;
   }
 }
 
 TEST_F(PlacementTest, PressOnAnEmptyStockKeepsTheTool) {
-  SetBest(1);  // stage 2: stock1 1
+  SaveBest(1);  // stage 2: stock1 1
   Frames frames = {Hold(kStock1Point), Hold(CellPoint(5, 5)), Hold(kStock2Point), Hold(kStock1Point),
                    Hover(CellPoint(6, 6))};
   ASSERT_EQ(RunGame(PlayFrames(2, frames, 6)), 0);
-  EXPECT_EQ(StockCounts(PlacementFrame(4)), std::make_pair(0, 2));
-  EXPECT_EQ(CursorImage(PlacementFrame(5)), kSlash2);
+  EXPECT_EQ(StockCounts(Frame(4)), std::make_pair(0, 2));
+  EXPECT_EQ(CursorImage(Frame(5)), kSlash2);
 }
 
 TEST_F(PlacementTest, PressOnTheFieldWhileTheCountdownRunsDoesNothing) {
   Frames frames = {Hold(kStock1Point), Hold(CellPoint(5, 5)), Hold(CellPoint(7, 7)), Hover(CellPoint(9, 9))};
   ASSERT_EQ(RunGame(PlayFrames(1, frames, 5)), 0);
-  const std::vector<DrawCall> after = PlacementFrame(4);
+  const std::vector<DrawCall> after = Frame(4);
   EXPECT_EQ(FieldCellsDrawn(after, kSlash1), (std::vector<std::pair<int, int>>{{5, 5}}));
   EXPECT_EQ(CursorImage(after), kSlash1);  // not a press elsewhere either
 }
@@ -285,8 +331,8 @@ TEST_F(PlacementTest, FieldAcceptsAPressInTheFirstFrameAfterStageSelect) {
   for (int frame = 3; frame <= 11; ++frame) frames.push_back(Hold(CellPoint(6, 6)));
   frames.push_back(Hover(kNowhere));
   ASSERT_EQ(RunGame(PlayFrames(1, frames, 13)), 0);
-  EXPECT_TRUE(FieldCellsDrawn(PlacementFrame(11), kSlash1).empty());
-  EXPECT_EQ(FieldCellsDrawn(PlacementFrame(12), kSlash1), (std::vector<std::pair<int, int>>{{6, 6}}));
+  EXPECT_TRUE(FieldCellsDrawn(Frame(11), kSlash1).empty());
+  EXPECT_EQ(FieldCellsDrawn(Frame(12), kSlash1), (std::vector<std::pair<int, int>>{{6, 6}}));
 }
 
 // Stage 4's cells: a fixed mirror of code 2 at (5, 2), a wall at (2, 3).
@@ -301,10 +347,10 @@ class CellPressTest : public PlacementTest, public ::testing::WithParamInterface
 
 TEST_P(CellPressTest, WallsAndFixedMirrorsNeverChange) {
   const CellPressCase& c = GetParam();
-  SetBest(3);
+  SaveBest(3);
   ASSERT_EQ(RunGame(PlayFrames(4, {Hold(c.stock), Hold(c.cell), Hover(kNowhere)}, 4)), 0);
-  const std::vector<DrawCall> before = PlacementFrame(2);
-  const std::vector<DrawCall> after = PlacementFrame(3);
+  const std::vector<DrawCall> before = Frame(2);
+  const std::vector<DrawCall> after = Frame(3);
   EXPECT_EQ(FieldCellsDrawn(after, kSlash1B), FieldCellsDrawn(before, kSlash1B));
   EXPECT_EQ(FieldCellsDrawn(after, kWall), FieldCellsDrawn(before, kWall));
   EXPECT_TRUE(FieldCellsDrawn(after, kSlash1).empty());
@@ -331,12 +377,12 @@ TEST_F(PlacementTest, PointerTakesEachMirrorBackIntoItsOwnStock) {
   frames[34] = Hold(CellPoint(5, 5));  // frame 35: takes the 4 back
   ASSERT_EQ(RunGame(PlayFrames(1, frames, 37)), 0);
 
-  EXPECT_EQ(StockCounts(PlacementFrame(24)), std::make_pair(1, 1));
-  EXPECT_EQ(FieldCellsDrawn(PlacementFrame(24), kSlash2), (std::vector<std::pair<int, int>>{{6, 6}}));
-  EXPECT_EQ(StockCounts(PlacementFrame(25)), std::make_pair(1, 2));
-  EXPECT_TRUE(FieldCellsDrawn(PlacementFrame(25), kSlash2).empty());
-  EXPECT_EQ(StockCounts(PlacementFrame(36)), std::make_pair(2, 2));
-  EXPECT_TRUE(FieldCellsDrawn(PlacementFrame(36), kSlash1).empty());
+  EXPECT_EQ(StockCounts(Frame(24)), std::make_pair(1, 1));
+  EXPECT_EQ(FieldCellsDrawn(Frame(24), kSlash2), (std::vector<std::pair<int, int>>{{6, 6}}));
+  EXPECT_EQ(StockCounts(Frame(25)), std::make_pair(1, 2));
+  EXPECT_TRUE(FieldCellsDrawn(Frame(25), kSlash2).empty());
+  EXPECT_EQ(StockCounts(Frame(36)), std::make_pair(2, 2));
+  EXPECT_TRUE(FieldCellsDrawn(Frame(36), kSlash1).empty());
 }
 
 TEST_F(PlacementTest, EnterWithTheCompletingPressIsJudgedOnTheBoardBeforeIt) {
@@ -345,10 +391,10 @@ TEST_F(PlacementTest, EnterWithTheCompletingPressIsJudgedOnTheBoardBeforeIt) {
   for (int frame = 1; frame <= 37; ++frame) frames.push_back(PlacementInput(solution, frame));
   frames.push_back(Hold(CellPoint(1, 7), {{key::kEnter, 1}}));  // frame 38 places the last mirror
   frames.push_back(Hover(kNowhere));
-  Script script = PlayFrames(1, frames, 1000);
-  script.closeAtMessage = 0;
-  script.closeWhen = [](int) { return FirstFrameDrawing(GetRecord(), kStageFailed) >= 0; };
-  ASSERT_EQ(RunGame(script), 0);
+  ASSERT_EQ(RunGame(PlayStage({.stage = 1,
+                                .placement = [frames](int k) { return frames[std::min<std::size_t>(k, frames.size()) - 1]; },
+                                .closeAfterResultFrame = 1})),
+            0);
 
   // Both balls run over the finished board and sound at their targets...
   EXPECT_EQ(SoundPresents(record(), kTargetSound).size(), 2u);

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "game_test_support.h"
 
@@ -19,28 +18,8 @@ const std::vector<Mirror> kStage1Solution = SolutionOf(1);
 // (from 1) the input result(k). Closes the window `closeAfter` result frames in.
 Script PlayStage1ThenResult(std::vector<Mirror> mirrors, std::function<InputStep(int frame)> result,
                             int closeAfter = 30) {
-  auto clear = std::make_shared<DrawWatch>(kStageClear);
-  auto failed = std::make_shared<DrawWatch>(kStageFailed);
-  const auto resultStart = [clear, failed]() {
-    const int c = clear->FirstPresent(GetRecord());
-    return c >= 0 ? c : failed->FirstPresent(GetRecord());
-  };
-  Script script = ChooseStage(1, [mirrors](int frame) { return PlacementInput(mirrors, frame); });
-  script.input = [inner = script.input, result, resultStart](int presents) {
-    const int start = resultStart();
-    if (start >= 0) return result(presents - start + 1);
-    return inner(presents);
-  };
-  script.closeWhen = [resultStart, closeAfter](int) {
-    const int start = resultStart();
-    return start >= 0 && GetRecord().presents >= start + closeAfter;
-  };
-  return script;
-}
-
-int ResultStart(const Record& record) {
-  const int clear = FirstFrameDrawing(record, kStageClear);
-  return clear >= 0 ? clear : FirstFrameDrawing(record, kStageFailed);
+  return PlayStage({.stage = 1, .placement = Placing(std::move(mirrors)), .result = std::move(result),
+                    .closeAfterResultFrame = closeAfter});
 }
 
 enum class Choice { kNone, kContinue, kBack };
@@ -117,10 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 
 TEST_F(GameTest, EnterHeldFromTheRunContinuesInTheTenthResultFrame) {
-  Script script = ChooseStage(1, [](int frame) {
-    return frame >= 10 ? Keys({{key::kEnter, 1}}) : Hover(kNowhere);
-  });
-  script.closeWhen = [](int) { return SoundPresents(GetRecord(), kSelectSound).size() >= 2; };
+  Script script = PlayStage({.stage = 1, .placement = [](int k) {
+                               return k >= 10 ? Keys({{key::kEnter, 1}}) : Hover(kNowhere);
+                             }});
+  script.closeWhen = CloseWhen("a second select sound",
+                               [](const Record& r) { return SoundPresents(r, kSelectSound).size() >= 2; });
   ASSERT_EQ(RunGame(script), 0);
   const std::pair<Choice, int> made = ChoiceMade(record());
   EXPECT_EQ(made.first, Choice::kContinue);

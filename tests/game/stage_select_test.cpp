@@ -141,17 +141,11 @@ TEST_F(GameTest, StageSelectReadsNoKeys) {
 
 TEST_F(GameTest, StageUnlockedByAClearIsWhiteWhenBackOnStageSelect) {
   const std::vector<Mirror> solution = SolutionOf(1);
-  Script script = ChooseStage(1, [solution](int frame) { return PlacementInput(solution, frame); });
-  script.input = [inner = script.input](int presents) {
-    const SoundCall* last = LastSound(GetRecord());
-    if (last != nullptr && last->name == kClearSound) return Hold(kBackPoint);
-    return inner(presents);
-  };
-  script.closeWhen = [](int) {
-    const SoundCall* last = LastSound(GetRecord());
-    return !SoundPresents(GetRecord(), kClearSound).empty() && last->name == kSelectSound &&
-           GetRecord().presents > last->present + 1;
-  };
+  Script script = PlayStage({.stage = 1, .placement = Placing(solution), .result = [](int) { return Hold(kBackPoint); }});
+  script.closeWhen = CloseWhen("stage select after the clear", [](const Record& r) {
+    const SoundCall* last = LastSound(r);
+    return !SoundPresents(r, kClearSound).empty() && last->name == kSelectSound && r.presents > last->present + 1;
+  });
   ASSERT_EQ(RunGame(script), 0);
 
   const int backOnSelect = SoundPresents(record(), kSelectSound).back() + 1;

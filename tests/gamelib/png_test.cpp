@@ -15,6 +15,7 @@ namespace {
 using gamelib::testing::EncodeArgb;
 using gamelib::testing::EncodePng;
 using gamelib::testing::PngPicture;
+using gamelib::testing::PngClaimingSize;
 using Bytes = std::vector<std::uint8_t>;
 
 int Decode(const Bytes& bytes) { return DecodePngImage(bytes.data(), bytes.size()); }
@@ -131,36 +132,6 @@ TEST_F(PngTest, HandlesCountUpAndIndexTheTable) {
   EXPECT_FALSE(GetImage(first, &view));
 }
 
-// A PNG chunk with its length and CRC, for headers made by hand.
-Bytes Chunk(const char* type, const Bytes& data) {
-  Bytes out;
-  const auto put32 = [&out](std::uint32_t v) {
-    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(v >> shift));
-  };
-  put32(static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put32(static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-  return out;
-}
-
-// A well-formed file whose header claims width x height; its image data is a
-// single small IDAT, so only the header's size can refuse it.
-Bytes ClaimingSize(std::uint32_t width, std::uint32_t height) {
-  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes ihdr;
-  for (std::uint32_t v : {width, height}) {
-    for (int shift : {24, 16, 8, 0}) ihdr.push_back(static_cast<std::uint8_t>(v >> shift));
-  }
-  ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_RGBA, 0, 0, 0});
-  for (const Bytes& chunk :
-       {Chunk("IHDR", ihdr), Chunk("IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF}), Chunk("IEND", {})}) {
-    file.insert(file.end(), chunk.begin(), chunk.end());
-  }
-  return file;
-}
-
 TEST_F(PngTest, BadBytesGiveTheErrorHandle) {
   const Bytes good = EncodeArgb(5, 4, std::vector<std::uint32_t>(20, 0xFF336699));
   ASSERT_NE(Decode(good), kError);
@@ -177,10 +148,10 @@ TEST_F(PngTest, BadBytesGiveTheErrorHandle) {
       {"bad signature", badSignature},
       {"corrupt data", flipped},
       {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}},
-      {"oversized", ClaimingSize(100000, 100000)},
-      {"too many pixels", ClaimingSize(4097, 4097)},
-      {"too wide", ClaimingSize(1u << 20, 1)},
-      {"zero width", ClaimingSize(0, 10)},
+      {"oversized", PngClaimingSize(100000, 100000)},
+      {"too many pixels", PngClaimingSize(4097, 4097)},
+      {"too wide", PngClaimingSize(1u << 20, 1)},
+      {"zero width", PngClaimingSize(0, 10)},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), kError) << c.name;
   EXPECT_EQ(DecodePngImage(nullptr, 100), kError);
@@ -198,7 +169,7 @@ TEST_F(PngTest, EveryTruncationGivesTheErrorHandle) {
 
 TEST_F(PngTest, ValidHeaderWithTruncatedPixelsGivesTheErrorHandle) {
   // The header is honest and small, the data stops short of it.
-  EXPECT_EQ(Decode(ClaimingSize(64, 64)), kError);
+  EXPECT_EQ(Decode(PngClaimingSize(64, 64)), kError);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -75,6 +76,38 @@ inline std::vector<std::uint8_t> EncodeArgb(int width, int height, const std::ve
     picture.rows.push_back(static_cast<std::uint8_t>(p >> 24));
   }
   return EncodePng(picture);
+}
+
+// A chunk with its length and CRC, for files made by hand.
+inline std::vector<std::uint8_t> PngChunk(const char* type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> out;
+  const auto put32 = [&out](std::uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  put32(static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  put32(static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+  return out;
+}
+
+// A well-formed RGBA file whose header claims width x height; its image data
+// is a single small IDAT, so only the header's size can refuse it (a loader
+// that trusted the header would try to allocate it all).
+inline std::vector<std::uint8_t> PngClaimingSize(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  for (std::uint32_t v : {width, height}) {
+    for (int shift : {24, 16, 8, 0}) ihdr.push_back(static_cast<std::uint8_t>(v >> shift));
+  }
+  ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_RGBA, 0, 0, 0});
+  for (const std::vector<std::uint8_t>& chunk : {PngChunk("IHDR", ihdr),
+                                                 PngChunk("IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF}),
+                                                 PngChunk("IEND", {})}) {
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  }
+  return file;
 }
 
 }  // namespace gamelib::testing

@@ -21,17 +21,27 @@ exec {gate_fd}<>"$work/gate"
 watch_env=(LUMINOSK_FRAMES_FILE="$work/game.frames" LUMINOSK_PRESENTS_FILE="$work/game.presents"
   LUMINOSK_GATE_FIFO="$work/gate")
 
-# start_watched_game GAME WATCH FOLDER: the game started in FOLDER with the
-# watch in it, up to its stage select; sets game_pid, win_x and win_y.
-start_watched_game() {
-  watch_preload "$1" "$2"
-  (cd "$3" && exec env LD_PRELOAD="$preload" "${watch_env[@]}" "$1" >"$work/game.out" 2>"$work/game.err") &
+# launch_watched_game GAME WATCH FOLDER [PREFIX...]: the game started in
+# FOLDER with the watch in it, PREFIX running it (as another user, or with
+# more environment); its output in $work/game.out and game.err. Sets game_pid.
+launch_watched_game() {
+  local game="$1" watch_library="$2" folder="$3"
+  shift 3
+  watch_preload "$game" "$watch_library"
+  (cd "$folder" && exec "$@" env LD_PRELOAD="$preload" "${watch_env[@]}" "$game" >"$work/game.out" 2>"$work/game.err") &
   game_pid=$!
   started_pids+=("$game_pid")
+}
+
+# start_watched_game GAME WATCH FOLDER [PREFIX...]: launch_watched_game, up to
+# its stage select; sets game_pid, window, win_x and win_y.
+start_watched_game() {
+  launch_watched_game "$@"
   # SDL may replace the first window it makes when it sets up its renderer:
   # the window's place is taken once the game has begun its first frame.
   status_until frame_begun
-  window_origin "$(find_window LUMINOSK)"
+  window="$(find_window LUMINOSK)"
+  window_origin "$window"
   # Without a window manager keys go to the window under the pointer.
   xdotool mousemove $((win_x + 320 * scale)) $((win_y + 400 * scale))
   wait_for_picture "stage select" label_is_white 1
@@ -61,8 +71,18 @@ status_until() { # CHECK...
 
 status_holds() { # CHECK...: the status read; fails the run when the game has ended
   read_status && "$@" && return 0
-  running "$game_pid" || fail "the game ended at frame $frames"
+  running "$game_pid" || fail "at frame $frames, $(game_state)"
   return 1
+}
+
+game_state() { # for a failure message: running, or how it ended
+  if running "$game_pid"; then
+    echo "the game is running"
+  else
+    local status=0
+    wait "$game_pid" || status=$?
+    echo "the game ended with status $status: $(cat "$work/game.err")"
+  fi
 }
 
 held_at_gate() { [ "$gated" = 1 ]; }
@@ -147,6 +167,7 @@ grab_at() {
 arrow_at() {
   local r g b
   grab_at "$(cell_x "$1")" "$(cell_y "$2")"
+  seen="cell $1,$2 is ${grabbed[0]}, wanted amber (red above 200, green above 120, blue below 140)"
   IFS=, read -r r g b <<<"${grabbed[0]}"
   [ "$r" -gt 200 ] && [ "$g" -gt 120 ] && [ "$b" -lt 140 ]
 }
@@ -155,6 +176,7 @@ arrow_at() {
 mirror_at() {
   local r g b
   grab_at "$(cell_x "$1")" "$(cell_y "$2")"
+  seen="cell $1,$2 is ${grabbed[0]}, wanted cyan (green and blue above 170, red below blue)"
   IFS=, read -r r g b <<<"${grabbed[0]}"
   [ "$g" -gt 170 ] && [ "$b" -gt 170 ] && [ "$r" -lt "$b" ]
 }
@@ -178,27 +200,26 @@ tool_cursor_at() { # TOOL X Y: TOOL 0 the pointer, 1 or 2 a mirror
 }
 
 # Stage select: label N's text is drawn white.
+# Each picture check leaves what it saw in $seen, for the failure message.
 label_is_white() {
   local n=$(($1 - 1))
   grab - "$((win_x + scale * (90 + 100 * (n % 5)))),$((win_y + scale * (150 + 50 * (n / 5)))),$((60 * scale)),$((16 * scale))"
+  seen="label $1's brightest white is ${grabbed[0]}, wanted above 242"
   [ "${grabbed[0]}" -gt 242 ]
 }
 
 # The result picture at (170, 135) is the given image: its inner part, away
 # from the rounded corners, matches the file pixel for pixel (within 2 %).
 result_picture_is() {
-  screenshot "$shot"
-  local differing
-  convert "$shot" -crop "260x140+$((win_x + 190))+$((win_y + 155))" +repage "$work/result.png"
-  convert "$1" -crop 260x140+20+20 +repage -background black -flatten "$work/expected.png"
-  differing="$(compare -metric AE -fuzz 2% "$work/result.png" "$work/expected.png" null: 2>&1 || true)"
-  [ "${differing%% *}" -lt 50 ]
+  grab - "$((win_x + 190)),$((win_y + 155)),260,140,20,20,5:$1"
+  seen="${grabbed[0]} pixels differ from $1, wanted fewer than 50"
+  [ "${grabbed[0]}" -ge 0 ] && [ "${grabbed[0]}" -lt 50 ]
 }
 
 wait_for_picture() { # WHAT CHECK ARGS...
-  local what="$1"
+  local what="$1" seen="nothing read"
   shift
-  wait_for "$patience" "$@" || fail "$what not shown"
+  wait_for "$patience" "$@" || fail "$what not shown: $seen"
 }
 
 # --- Stage 1, played through ---------------------------------------------------------
@@ -249,8 +270,6 @@ on_to_stage2_and_term() {
   tap_at 320 228                      # continue
   wait_for_picture "stage 2" arrow_at 0 2
   ! arrow_at 3 0 || fail "stage 1's arrow is still shown on stage 2"
-  kill -TERM "$game_pid"
-  wait_exit "$game_pid" "$patience"
-  [ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM: $(cat "$work/game.err")"
-  save_is 01000000 "$1" || fail "the save changed at shut-down: $(save_of "$1")"
+  term_and_expect_0 "$game_pid" "the game on stage 2" "$work/game.err"
+  save_is 01000000 "$1" || fail "the save changed at shut-down: $(save_of "$1"), wanted 01000000"
 }

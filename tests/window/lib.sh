@@ -32,6 +32,12 @@ fail() {
   exit 1
 }
 
+# A case that cannot make its fault real skips, and says why.
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
 # Naps without starting a process: a read, with a time limit, of a FIFO
 # that nobody writes to. The waits below poll with it, and with bash's own
 # clock, so a waiting case costs next to no processor time: with a process
@@ -117,6 +123,29 @@ wait_frames() { # NAME COUNT: until the probe has presented COUNT more frames
     fail "$1 made no frames (at $(frames_of "$1"), wanted $target)"
 }
 
+# Whether frames come is read over half a second of the clock. A check that
+# frames stop (the window inactive) stands beside its control, the same wait
+# seeing frames come with the window active: a machine stalled for the half
+# second cannot pass the one without failing the other.
+frames_come() { # NAME: some frame is made within half a second
+  local before after
+  count_into before "$work/$1.frames"
+  nap 0.5
+  count_into after "$work/$1.frames"
+  [ "$after" != "$before" ]
+}
+
+frames_stand_still() { ! frames_come "$1"; } # NAME
+
+expect_frames_stand_still() { # NAME WHAT
+  wait_for "$patience" frames_stand_still "$1" || fail "frames go on while the window is inactive ($2): at frame $(frames_of "$1")"
+}
+
+expect_frames_come() { # NAME WHAT: the control
+  wait_for "$patience" frames_come "$1" ||
+    fail "no frame in half a second with the window active ($2), so the inactive check proves nothing: at frame $(frames_of "$1")"
+}
+
 window_titled() { # TITLE: prints the first window's id; fails while there is none
   local id
   id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)"
@@ -167,6 +196,24 @@ stop_server() { # PID: SIGTERM, up to 5 s to clean up, then SIGKILL
   kill -KILL "$1" 2>/dev/null || true
 }
 
+# SIGTERM is the clean close request: the process ends with status 0.
+term_and_expect_0() { # PID WHAT [STDERR_FILE]
+  kill -TERM "$1"
+  wait_exit "$1" "$patience"
+  [ "$exit_status" = 0 ] || fail "$2: exit status $exit_status after SIGTERM, wanted 0${3:+; stderr: $(cat "$3")}"
+}
+
+# A second copy of the game (or the probe) started while one runs: refused
+# at once with status 255 and one line on standard error, before any window
+# or frame.
+expect_refused_as_second_copy() { # WHAT PID STDERR_FILE FRAMES_FILE
+  wait_exit "$2" "$patience"
+  [ "$exit_status" = 255 ] || fail "$1: exit status $exit_status, wanted 255: $(cat "$3")"
+  [ "$(wc -l <"$3")" = 1 ] || fail "$1: stderr is $(wc -l <"$3") lines, wanted 1: $(cat "$3")"
+  grep -q 'already running' "$3" || fail "$1: stderr does not say 'already running': $(cat "$3")"
+  [ ! -s "$4" ] || fail "$1 handled $(first_number "$4") frames, wanted none"
+}
+
 # Ends a process we started and waits for it; its exit status in $exit_status.
 # Gives up (and fails) when it has not ended after `seconds`.
 wait_exit() { # PID SECONDS
@@ -215,6 +262,11 @@ grab() {
   [ "${#grabbed[@]}" = $# ] || fail "cannot read the screen ($*)"
 }
 
-pixel_at() { # FILE X Y: "r,g,b" of the screen pixel
-  convert "$1" -format "%[fx:round(255*p{$2,$3}.r)],%[fx:round(255*p{$2,$3}.g)],%[fx:round(255*p{$2,$3}.b)]" info:
+# differing_from FILE X Y W H [TOLERANCE]: how many pixels of the screen's
+# rectangle differ from the same place in FILE (a screenshot taken earlier)
+# by more than TOLERANCE (0) in some channel, into $differing.
+differing_from() {
+  grab - "$2,$3,$4,$5,$2,$3,${6:-0}:$1"
+  differing="${grabbed[0]}"
+  [ "$differing" -ge 0 ] || fail "cannot compare the screen with $1"
 }

@@ -11,6 +11,11 @@
  *   X,Y          the pixel's colour as "r,g,b"
  *   X,Y,W,H      the brightest white in the rectangle: the largest of each
  *                pixel's smallest channel (255 where a pixel is pure white)
+ *   X,Y,W,H,FX,FY,TOL:PNG
+ *                how many pixels of the rectangle differ from the PNG file's
+ *                at (FX, FY) on, by more than TOL in some channel: the file
+ *                is laid over black first, as an opaque window shows it. A
+ *                screenshot written earlier compares with the same place.
  * Exit 0; 1 when the display or the file fails; 2 on a malformed question
  * or a point off the screen.
  */
@@ -28,10 +33,13 @@ typedef struct {
   int width, height;
 } Grab;
 
-// A question: a rectangle, or a point (a rectangle of 1 x 1 asked for its colour).
+// A question: a rectangle, or a point (a rectangle of 1 x 1 asked for its
+// colour), or a rectangle to compare with a file.
 typedef struct {
   int x, y, width, height;
   int point;
+  int fileX, fileY, tolerance;
+  const char* file;  // NULL: not a comparison
 } Question;
 
 static void Rgb(const Grab* s, int x, int y, int rgb[3]) {
@@ -90,7 +98,14 @@ static int WritePng(const Grab* s, const char* name) {
 static int Parse(const char* text, int screenWidth, int screenHeight, Question* q) {
   int v[4];
   char end;
-  const int n = sscanf(text, "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &end);
+  int fileAt = 0;
+  q->file = NULL;
+  if (sscanf(text, "%d,%d,%d,%d,%d,%d,%d:%n", &v[0], &v[1], &v[2], &v[3], &q->fileX, &q->fileY, &q->tolerance,
+             &fileAt) == 7 &&
+      fileAt > 0 && text[fileAt] != '\0') {
+    q->file = text + fileAt;
+  }
+  const int n = q->file != NULL ? 4 : sscanf(text, "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &end);
   if (n != 2 && n != 4) return 0;
   q->point = n == 2;
   q->x = v[0];
@@ -101,8 +116,46 @@ static int Parse(const char* text, int screenWidth, int screenHeight, Question* 
          q->y + q->height <= screenHeight;
 }
 
+// The count of differing pixels, or -1 when the file cannot be read or is
+// too small for the rectangle.
+static long Differing(const Grab* s, const Question* q) {
+  png_image file;
+  memset(&file, 0, sizeof file);
+  file.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&file, q->file)) return -1;
+  file.format = PNG_FORMAT_RGB;
+  unsigned char* pixels = malloc(PNG_IMAGE_SIZE(file));
+  const png_color black = {0, 0, 0};
+  long differing = -1;
+  if (pixels != NULL && png_image_finish_read(&file, &black, pixels, 0, NULL) &&
+      q->fileX >= 0 && q->fileY >= 0 && q->fileX + q->width <= (int)file.width &&
+      q->fileY + q->height <= (int)file.height) {
+    differing = 0;
+    for (int dy = 0; dy < q->height; ++dy) {
+      for (int dx = 0; dx < q->width; ++dx) {
+        int rgb[3];
+        Rgb(s, q->x + dx, q->y + dy, rgb);
+        const unsigned char* want = pixels + 3 * ((size_t)(q->fileY + dy) * file.width + (size_t)(q->fileX + dx));
+        for (int c = 0; c < 3; ++c) {
+          if (abs(rgb[c] - want[c]) > q->tolerance) {
+            ++differing;
+            break;
+          }
+        }
+      }
+    }
+  }
+  png_image_free(&file);
+  free(pixels);
+  return differing;
+}
+
 static void Answer(const Grab* s, const Question* q) {
   int rgb[3];
+  if (q->file != NULL) {
+    printf("%ld\n", Differing(s, q));
+    return;
+  }
   if (q->point) {
     Rgb(s, q->x, q->y, rgb);
     printf("%d,%d,%d\n", rgb[0], rgb[1], rgb[2]);

@@ -21,21 +21,23 @@ expected_pixels=(
   "639 479 0,0,0"
 )
 
-check_picture() { # SCREENSHOT
-  local entry x y want got
+check_picture() { # [SCREENSHOT]: the screen as it is, taken into SCREENSHOT when given
+  local entry x y want points=() wants=() i
   for entry in "${expected_pixels[@]}"; do
     read -r x y want <<<"$entry"
-    got="$(pixel_at "$1" $((win_x + x)) $((win_y + y)))"
-    [ "$got" = "$want" ] || fail "pixel ($x, $y) is $got, wanted $want"
+    points+=("$((win_x + x)),$((win_y + y))")
+    wants+=("$want")
   done
-  # The text "3 × ①" at (100, 300): some of its 16-pixel-high box is lit.
-  local lit
-  lit="$(convert "$1" -crop "120x16+$((win_x + 100))+$((win_y + 300))" -format '%[fx:mean>0.01]' info:)"
-  [ "$lit" = 1 ] || fail "no text drawn at (100, 300)"
+  # The white text "3 × ①" at (100, 300): some of its 16-pixel-high box is white.
+  grab "${1:--}" "${points[@]}" "$((win_x + 100)),$((win_y + 300)),120,16"
+  for i in "${!wants[@]}"; do
+    [ "${grabbed[$i]}" = "${wants[$i]}" ] || fail "pixel (${expected_pixels[$i]% *}) is ${grabbed[$i]}, wanted ${wants[$i]}"
+  done
+  [ "${grabbed[-1]}" -gt 200 ] || fail "no text drawn at (100, 300): its brightest white is ${grabbed[-1]}, wanted above 200"
 }
 
-window_crop() { # SCREENSHOT OUT: the drawing area alone
-  convert "$1" -crop "640x480+$win_x+$win_y" +repage "$2"
+window_differs_from() { # SCREENSHOT: the count of the drawing area's pixels unlike it, in $differing
+  differing_from "$1" "$win_x" "$win_y" 640 480
 }
 
 case_title_and_icon() {
@@ -44,7 +46,7 @@ case_title_and_icon() {
   wait_frames main 1
   local id
   id="$(find_window LUMINOSK)"
-  xdotool getwindowgeometry "$id" | grep -q 'Geometry: 640x480' || fail "size: $(xdotool getwindowgeometry "$id")"
+  xdotool getwindowgeometry "$id" | grep -q 'Geometry: 640x480' || fail "size: $(xdotool getwindowgeometry "$id"), wanted 640x480"
   # _NET_WM_ICON: width, height, then one ARGB number per pixel. They must
   # be the icon's own pixels, so the embedded bytes are the right ones.
   local numbers expected size
@@ -64,30 +66,19 @@ case_picture() {
   start_probe once --draw-once
   wait_frames once 5
   window_origin "$(find_window LUMINOSK)"
-  screenshot "$work/once-early.png"
   check_picture "$work/once-early.png"
+  local early_x="$win_x" early_y="$win_y"
   wait_frames once 30
-  screenshot "$work/once-late.png"
-  check_picture "$work/once-late.png"
-  window_crop "$work/once-early.png" "$work/a.png"
-  window_crop "$work/once-late.png" "$work/b.png"
-  [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)" = 0 ] || fail "presenting again changed the picture"
-  kill -TERM "$probe_pid"
-  wait_exit "$probe_pid" "$patience"
-  # Drawn anew every frame: the same picture.
+  check_picture
+  window_differs_from "$work/once-early.png"
+  [ "$differing" = 0 ] || fail "presenting again changed the picture: $differing pixels differ, wanted 0"
+  term_and_expect_0 "$probe_pid" "the probe drawn once"
+  # Drawn anew every frame: the same picture, wherever the new window lies.
   start_probe every
   wait_frames every 5
   window_origin "$(find_window LUMINOSK)"
-  screenshot "$work/every.png"
-  window_crop "$work/every.png" "$work/c.png"
-  [ "$(compare -metric AE "$work/a.png" "$work/c.png" null: 2>&1)" = 0 ] || fail "drawing every frame gives another picture"
-}
-
-frames_stand_still() { # NAME: no present for half a second
-  local before
-  before="$(frames_of "$1")"
-  sleep 0.5
-  [ "$(frames_of "$1")" = "$before" ]
+  grab - "$win_x,$win_y,640,480,$early_x,$early_y,0:$work/once-early.png"
+  [ "${grabbed[0]}" = 0 ] || fail "drawing every frame gives another picture: ${grabbed[0]} pixels differ, wanted 0"
 }
 
 case_focus_and_term() {
@@ -99,17 +90,15 @@ case_focus_and_term() {
   root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
   # Focus to the root window: ours gets FocusOut, as when another window is picked.
   xdotool windowfocus "$root"
-  wait_for "$patience" frames_stand_still main || fail "frames go on while the window is inactive"
+  expect_frames_stand_still main "focus lost"
   xdotool windowfocus "$id"
-  wait_frames main 10
+  expect_frames_come main "focus back"
   xdotool windowfocus "$root"
-  wait_for "$patience" frames_stand_still main || fail "frames go on while the window is inactive (again)"
+  expect_frames_stand_still main "focus lost again"
   # The wait must end on the signal alone: no X event follows it. The limit
   # tells a wait that ends from one that would sleep on until an X event.
-  kill -TERM "$probe_pid"
-  wait_exit "$probe_pid" "$patience"
-  [ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM"
-  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"
+  term_and_expect_0 "$probe_pid" "the inactive probe"
+  ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there after SIGTERM"
 }
 
 case_single_copy() {
@@ -121,17 +110,11 @@ case_single_copy() {
   [ -f "$XDG_RUNTIME_DIR/luminosk.lock" ] || fail "no lock file in the runtime folder"
 
   start_probe second --title SECOND
-  wait_exit "$probe_pid" "$patience"
-  [ "$exit_status" = 255 ] || fail "second copy: exit status $exit_status, wanted 255"
-  [ "$(wc -l <"$work/second.err")" = 1 ] || fail "second copy: stderr is not one line: $(cat "$work/second.err")"
-  grep -q 'already running' "$work/second.err" || fail "second copy: $(cat "$work/second.err")"
+  expect_refused_as_second_copy "second copy" "$probe_pid" "$work/second.err" "$work/second.frames"
   ! xdotool search --name '^SECOND$' >/dev/null 2>&1 || fail "second copy opened a window"
-  [ ! -s "$work/second.frames" ] || fail "second copy presented frames"
 
   # The first one ends cleanly: the next copy is let in.
-  kill -TERM "$first"
-  wait_exit "$first" "$patience"
-  [ "$exit_status" = 0 ] || fail "first copy: exit status $exit_status"
+  term_and_expect_0 "$first" "first copy"
   start_probe third
   local third="$probe_pid"
   wait_frames third 3
@@ -140,9 +123,7 @@ case_single_copy() {
   wait_exit "$third" "$patience"
   start_probe fourth
   wait_frames fourth 3
-  kill -TERM "$probe_pid"
-  wait_exit "$probe_pid" "$patience"
-  [ "$exit_status" = 0 ] || fail "exit status $exit_status"
+  term_and_expect_0 "$probe_pid" "the copy after a killed one"
 }
 
 case_no_lock_folder() {
@@ -150,8 +131,8 @@ case_no_lock_folder() {
   # A runtime folder that is not there: the guard falls back, the game starts.
   XDG_RUNTIME_DIR="$work/missing" start_probe main --max-frames 3
   wait_exit "$probe_pid" "$patience"
-  [ "$exit_status" = 0 ] || fail "exit status $exit_status: $(cat "$work/main.err")"
-  [ "$(frames_of main)" = 3 ] || fail "made $(frames_of main) frames"
+  [ "$exit_status" = 0 ] || fail "exit status $exit_status, wanted 0: $(cat "$work/main.err")"
+  [ "$(frames_of main)" = 3 ] || fail "made $(frames_of main) frames, wanted 3"
 }
 
 case_no_display() {
@@ -164,13 +145,11 @@ case_no_display() {
     if [ "$display" = - ]; then set -- -u DISPLAY; else set -- DISPLAY="$display"; fi
     env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy \
       "$probe" --assets "$work/assets" --max-frames 1 >"$work/out" 2>"$work/err" && status=0 || status=$?
-    if [ "$status" = 0 ]; then
-      echo "SKIP: this machine has a display without X (a console?), so there is no missing display to test"
-      exit 77
-    fi
+    [ "$status" != 0 ] || skip "this machine has a display without X (a console?), so there is no missing display to test"
     [ "$status" = 255 ] || fail "DISPLAY $display: exit status $status, wanted 255"
-    [ "$(wc -l <"$work/err")" = 1 ] || fail "DISPLAY $display: stderr is not one line: $(cat "$work/err")"
-    grep -q "cannot open a window: no display ($why)" "$work/err" || fail "DISPLAY $display: stderr: $(cat "$work/err")"
+    [ "$(wc -l <"$work/err")" = 1 ] || fail "DISPLAY $display: stderr is $(wc -l <"$work/err") lines, wanted 1: $(cat "$work/err")"
+    grep -q "cannot open a window: no display ($why)" "$work/err" ||
+      fail "DISPLAY $display: stderr is '$(cat "$work/err")', wanted 'cannot open a window: no display ($why)'"
   done
 }
 
@@ -246,7 +225,7 @@ case_close_request() {
       *) kill -"$way" "$probe_pid" ;;
     esac
     wait_exit "$probe_pid" "$patience"
-    [ "$exit_status" = 0 ] || fail "$way: exit status $exit_status"
+    [ "$exit_status" = 0 ] || fail "$way: exit status $exit_status, wanted 0"
     ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "$way: the window is still there"
   done
 }
@@ -271,10 +250,6 @@ probe_without_variable() {
 ended() { ! running "$1"; }
 
 case_one_guard_per_user() {
-  skip() {
-    echo "SKIP: $*"
-    exit 77
-  }
   [ "$(id -u)" = 0 ] || skip "not root: making /run/user/<uid> and running as nobody need it"
   setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null || skip "setpriv cannot switch to the user nobody here"
   session_folder="/run/user/$(id -u nobody)"
@@ -325,16 +300,10 @@ case_one_guard_per_user() {
     probe="probe_${second_way}_variable" start_probe "${second_way}_second" --title SECOND
     name="second copy ($second_way the variable)"
     wait_for "$patience" ended "$probe_pid" || fail "$name was let in: it runs on"
-    wait_exit "$probe_pid" 1
-    [ "$exit_status" = 255 ] || fail "$name: exit status $exit_status, wanted 255: $(cat "$work/${second_way}_second.err")"
-    [ "$(wc -l <"$work/${second_way}_second.err")" = 1 ] || fail "$name: stderr is not one line: $(cat "$work/${second_way}_second.err")"
-    grep -q 'already running' "$work/${second_way}_second.err" || fail "$name: $(cat "$work/${second_way}_second.err")"
+    expect_refused_as_second_copy "$name" "$probe_pid" "$work/${second_way}_second.err" "$work/${second_way}_second.frames"
     ! xdotool search --name '^SECOND$' >/dev/null 2>&1 || fail "$name opened a window"
-    [ ! -s "$work/${second_way}_second.frames" ] || fail "$name presented frames"
 
-    kill -TERM "$first"
-    wait_exit "$first" "$patience"
-    [ "$exit_status" = 0 ] || fail "first copy ($first_way the variable): exit status $exit_status"
+    term_and_expect_0 "$first" "first copy ($first_way the variable)"
   done
 }
 
@@ -360,10 +329,9 @@ stopped_after() { # NAME FRAME: the probe stopped itself after present FRAME (--
 
 viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; } # WINDOW
 
-mark_is() { # SCREENSHOT R,G,B: the pixel --change-every turns
-  local got
-  got="$(pixel_at "$1" $((win_x + 600)) $((win_y + 400)))"
-  [ "$got" = "$2" ] || fail "the marked pixel is $got, wanted $2"
+mark_is() { # R,G,B: the pixel --change-every turns, on the screen
+  grab - "$((win_x + 600)),$((win_y + 400))"
+  [ "${grabbed[0]}" = "$1" ] || fail "the marked pixel is ${grabbed[0]}, wanted $1"
 }
 
 case_one_pixel_after_still() {
@@ -391,35 +359,25 @@ case_one_pixel_after_still() {
   stopped_after main "$still"
   [ "$(presents_of main)" = "$settled" ] ||
     fail "frames 3 to $still are still, yet SDL presented $(($(presents_of main) - settled)) of them"
-  screenshot "$work/still.png"
   check_picture "$work/still.png"
-  mark_is "$work/still.png" 0,0,0
+  mark_is 0,0,0
   kill -CONT "$probe_pid"
   stopped_after main $((still + 1))
   [ "$(presents_of main)" = $((settled + 1)) ] ||
     fail "the changed frame made $(($(presents_of main) - settled)) presents, wanted 1"
   # On the screen at once, as the frame left it, and nothing else changed.
-  screenshot "$work/changed.png"
-  mark_is "$work/changed.png" 255,255,255
-  window_crop "$work/still.png" "$work/a.png"
-  window_crop "$work/changed.png" "$work/b.png"
-  [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)" = 1 ] || fail "more than the one pixel changed"
+  mark_is 255,255,255
+  window_differs_from "$work/still.png"
+  [ "$differing" = 1 ] || fail "$differing pixels changed, wanted the one"
   kill -CONT "$probe_pid"
 }
 
 covered_by() { # R,G,B: the picture's pixels show another window's colour
-  screenshot "$work/covered.png"
-  local entry x y
-  for entry in "100 80" "430 110" "639 479"; do
-    read -r x y <<<"$entry"
-    [ "$(pixel_at "$work/covered.png" $((win_x + x)) $((win_y + y)))" = "$1" ] || return 1
-  done
+  grab - "$((win_x + 100)),$((win_y + 80))" "$((win_x + 430)),$((win_y + 110))" "$((win_x + 639)),$((win_y + 479))"
+  [ "${grabbed[*]}" = "$1 $1 $1" ]
 }
 
-picture_shown() { # the whole picture is on screen again
-  screenshot "$work/uncovered.png"
-  (check_picture "$work/uncovered.png") 2>/dev/null
-}
+picture_shown() { (check_picture) 2>/dev/null; } # the whole picture is on screen again
 
 case_uncovered() {
   start_xvfb
@@ -427,17 +385,17 @@ case_uncovered() {
   start_probe main --draw-once
   wait_frames main 5
   window_origin "$(find_window LUMINOSK)"
-  screenshot "$work/before.png"
-  check_picture "$work/before.png"
+  check_picture
   # Another program's window over the whole of ours, then gone again.
   xmessage -geometry 680x520+$((win_x - 20))+$((win_y - 20)) -bg '#204060' -fg '#204060' over \
     >"$work/cover.out" 2>&1 &
   local cover=$!
   started_pids+=("$cover")
-  wait_for "$patience" covered_by 32,64,96 || fail "the other window did not come over ours: $(cat "$work/cover.out")"
+  wait_for "$patience" covered_by 32,64,96 ||
+    fail "the other window did not come over ours: the picture shows ${grabbed[*]}, wanted 32,64,96 thrice; $(cat "$work/cover.out")"
   kill -TERM "$cover"
   wait_exit "$cover" "$patience"
-  wait_for "$patience" picture_shown || check_picture "$work/uncovered.png"
+  wait_for "$patience" picture_shown || check_picture
 }
 
 # One line to $work/NAME.samples: "BEFORE FRAMES PRESENTS FRAMES AFTER",
