@@ -13,7 +13,7 @@ if [ "${1:-}" = "--tests" ]; then
     googletest libgtest-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     util-linux procps e2fsprogs python3
-    clang libclang-rt-14-dev valgrind
+    clang libclang-rt-14-dev valgrind chromium nodejs
   )
 fi
 
