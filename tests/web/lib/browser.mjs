@@ -27,8 +27,9 @@ const types = {
   '.css': 'text/css',
 };
 
-// Serves `root` at http://127.0.0.1:PORT/ with a port the system chose.
-export async function serveSite(root = siteDir) {
+// Serves `root` at http://127.0.0.1:PORT/ with a port the system chose;
+// `headers` go with every answer (the tests give none).
+export async function serveSite(root = siteDir, headers = {}) {
   if (!existsSync(path.join(root, 'index.html'))) {
     throw new Error(`no site at ${root}: build it with bash scripts/web.sh --build`);
   }
@@ -42,10 +43,10 @@ export async function serveSite(root = siteDir) {
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream' });
+      res.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream' });
       res.end(body);
     } catch {
-      res.writeHead(404).end();
+      res.writeHead(404, headers).end();
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -32,6 +32,8 @@ export const nowhere = { x: 620, y: 470 };
 export const solutions = {
   1: [{ x: 3, y: 1, code: 4 }, { x: 8, y: 1, code: 4 }, { x: 1, y: 4, code: 5 }, { x: 1, y: 7, code: 5 }],
   2: [{ x: 19, y: 2, code: 4 }, { x: 19, y: 5, code: 5 }, { x: 19, y: 9, code: 5 }],
+  19: [{ x: 4, y: 7, code: 4 }, { x: 5, y: 2, code: 4 }, { x: 13, y: 10, code: 5 }, { x: 16, y: 6, code: 4 },
+    { x: 18, y: 3, code: 4 }, { x: 19, y: 9, code: 5 }],
 };
 
 export const sounds = {
