@@ -923,21 +923,26 @@ function takeLock() {
   });
 }
 
-function say(text) {
+// The page's word once the game has ended or could not start; `status`, a
+// line of its own below it, when it says more.
+function say(text, status = '') {
   hooks.message = text;
-  messageElement.textContent = text;
+  messageElement.textContent = status === '' ? text : `${text}\n${status}`;
   messageElement.hidden = false;
   canvas.hidden = true;
 }
 
-function endMessage(status) {
-  if (!lock.held) return kRefusedMessage;
-  if (status === 0) return 'LUMINOSK has ended.';
-  // What the desktop would have printed to its terminal, then the status.
+function sayEnded(status) {
+  if (!lock.held) {
+    say(kRefusedMessage);
+    return;
+  }
+  const ended = status === 0 ? 'LUMINOSK has ended.' : `LUMINOSK has ended (status ${status}).`;
+  // What the desktop would have printed to its terminal comes first.
   const lines = [...outputLines[2]];
   if (partialLine[2] !== '') lines.push(partialLine[2]);
-  lines.push(`LUMINOSK has ended (status ${status}).`);
-  return lines.join('\n');
+  if (status === 0 || lines.length === 0) say(ended);
+  else say(lines.join('\n'), ended);
 }
 
 async function main() {
@@ -984,7 +989,7 @@ async function main() {
     settleArrivals();
   }
   hooks.status = status;
-  say(endMessage(status));
+  sayEnded(status);
 }
 
 main().catch((error) => {
