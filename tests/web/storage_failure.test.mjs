@@ -28,7 +28,8 @@ test('a refused write of the save ends the game with status 1 and the message', 
     await waitFor('the game to end', () => page.evaluate(() => window.luminosk.status !== null));
     const end = await page.evaluate(() => ({ status: window.luminosk.status, message: window.luminosk.message }));
     assert.equal(end.status, 1);
-    assert.match(end.message ?? '', /^luminosk: cannot save progress to Savedata\.dat: \S.*$/);
+    // The line the desktop writes to standard error.
+    assert.match(end.message ?? '', /^luminosk: cannot save progress to Savedata\.dat: \S.*$/m);
     assert.ok((await page.evaluate(() => document.body.innerText)).includes(end.message), 'the page shows the message');
     assert.equal(await page.evaluate((k) => localStorage.getItem(k), kSaveKey), null, 'no save was kept');
   } finally {

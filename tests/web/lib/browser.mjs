@@ -46,7 +46,9 @@ export async function serveSite(root = siteDir, headers = {}) {
       res.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream' });
       res.end(body);
     } catch {
-      res.writeHead(404, headers).end();
+      // A page of its own, not the browser's error page: a probe can run
+      // script on the site's origin from any path that is not a file.
+      res.writeHead(404, { ...headers, 'Content-Type': 'text/html; charset=utf-8' }).end('<!doctype html><title>not found</title>');
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -99,13 +99,23 @@ export class Game {
   }
 
   // Steps a frame at a time until `condition(arg)`, evaluated in the page,
-  // holds; fails after `cap` frames.
+  // holds; fails after `cap` frames. The loop runs in the page: the input
+  // stays as the hand left it, as over step(n).
   async stepUntil(what, condition, arg = null, cap = 2000) {
-    for (let i = 0; i < cap; ++i) {
-      if (await this.page.evaluate(condition, arg)) return;
-      await this.step(1);
-    }
-    throw new Error(`no frame in ${cap} showed ${what} (the game stands at ${this.frames} presents)`);
+    this.hand.beforeStep(this.frames);
+    const taken = await within(`${what} (the game stood at ${this.frames} presents)`, this.page.evaluate(async (source, a, limit) => {
+      const holds = new Function('arg', `return (${source})(arg);`);
+      for (let i = 0; i < limit; ++i) {
+        if (holds(a)) return i;
+        await window.luminosk.step(1);
+      }
+      return holds(a) ? limit : -1;
+    }, condition.toString(), arg, cap), 120_000 + 100 * cap);
+    this.frames = await this.page.evaluate(() => window.luminosk.frames);
+    // No frame run: the input the hand gave is still to be read.
+    if (taken !== 0) this.hand.afterStep();
+    if (taken < 0) throw new Error(`no frame in ${cap} showed ${what} (the game stands at ${this.frames} presents)`);
+    return taken;
   }
 
   // Where the game stands before an input: its presents and the sounds played so far.
