@@ -142,15 +142,23 @@ window.addEventListener('blur', () => {
 
 // The frame clock: a frame's turn comes at a display frame no earlier than
 // its deadline, one period after the last; a display faster than 60 Hz
-// skips frames, and after a stall the clock starts afresh instead of
-// catching up.
+// skips frames. A frame already due when the game presents it (a slow
+// display, a busy machine) goes at once, without waiting for a display
+// frame, so the game keeps its 60 frames a second as the desktop's clock
+// does; after a stall the clock starts afresh instead of catching up.
 let frameDeadline = null;
 
 function frameTurn() {
+  const now = performance.now();
+  if (frameDeadline !== null && now >= frameDeadline && now - frameDeadline <= kStallReset) {
+    frameDeadline += kFramePeriod;
+    // Still through the event loop, so input that came in is seen.
+    return new Promise((resolve) => setTimeout(resolve, 0, 0));
+  }
   return new Promise((resolve) => {
-    const onFrame = (now) => {
-      if (frameDeadline === null || now - frameDeadline > kStallReset) frameDeadline = now;
-      if (now < frameDeadline - kFrameSlack) {
+    const onFrame = (time) => {
+      if (frameDeadline === null || time - frameDeadline > kStallReset) frameDeadline = time;
+      if (time < frameDeadline - kFrameSlack) {
         requestAnimationFrame(onFrame);
         return;
       }
