@@ -27,5 +27,7 @@ export LUMINOSK_SITE="$here/build/web/site"
 cd "$here/tests/web"
 for ((round = 1; round <= ${REPEAT:-1}; ++round)); do
   [ "${REPEAT:-1}" -gt 1 ] && echo "== round $round of $REPEAT"
-  node --test --test-reporter=spec --test-concurrency="${WEB_TEST_JOBS:-$(nproc)}" ./*.test.mjs
+  # Every file at once: a case mostly waits for the game's 60 frames a second.
+  files=(./*.test.mjs)
+  node --test --test-reporter=spec --test-concurrency="${WEB_TEST_JOBS:-${#files[@]}}" "${files[@]}"
 done
