@@ -13,7 +13,7 @@ mode="all"
 case "${1:-}" in
   --prepare|--cases) mode="${1#--}"; shift ;;
 esac
-build="${1:-$here/build/test}"
+build="$(cd "${1:-$here/build/test}" && pwd)"
 
 if [ "$mode" != "cases" ]; then
   bash "$here/scripts/web.sh" --build

@@ -15,12 +15,29 @@ const audio = (page) => page.evaluate(() => ({
 test('the tune starts at the first gesture and each sound starts a source', async () => {
   const session = await startSession();
   try {
+    // The page decodes the sounds as it starts, and a sound played before
+    // its decoding ends is silent: counted here, so the test knows when all
+    // five files (four effects and the tune) are ready.
+    await session.page.evaluateOnNewDocument(() => {
+      const decode = BaseAudioContext.prototype.decodeAudioData;
+      const count = { started: 0, settled: 0 };
+      window.__decodes = count;
+      BaseAudioContext.prototype.decodeAudioData = function countedDecode(...args) {
+        ++count.started;
+        const done = decode.apply(this, args);
+        done.then(() => ++count.settled, () => ++count.settled);
+        return done;
+      };
+    });
     const game = await openGame(session.page, session.server.url);
     // The pointer moving is no gesture.
     await game.hand.moveTo(nowhere);
     await game.step(kCountdown + 1);
     let heard = await audio(session.page);
     assert.deepEqual(heard, { music: null, sounds: [], soundCalls: [] }, 'no sound before the first gesture');
+
+    await waitFor('the five sound files to be decoded', () =>
+      session.page.evaluate(() => window.__decodes.started >= 5 && window.__decodes.settled === window.__decodes.started));
 
     // The first gesture: a press on stage 1's label, which also plays the select sound.
     const gestureFrame = game.frames;
