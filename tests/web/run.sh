@@ -13,7 +13,7 @@ mode="all"
 case "${1:-}" in
   --prepare|--cases) mode="${1#--}"; shift ;;
 esac
-build="$(cd "${1:-$here/build/test}" && pwd)"
+build="${1:-$here/build/test}"
 
 if [ "$mode" != "cases" ]; then
   bash "$here/scripts/web.sh" --build
@@ -22,6 +22,7 @@ if [ "$mode" != "cases" ]; then
 fi
 [ "$mode" = "prepare" ] && exit 0
 
+build="$(cd "$build" && pwd)"
 export LUMINOSK_REFERENCE_FRAMES="$build/bin/luminosk_reference_frames"
 export LUMINOSK_SITE="$here/build/web/site"
 cd "$here/tests/web"
