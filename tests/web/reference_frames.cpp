@@ -16,6 +16,8 @@
 // "PRESENTS NAME" line for every sound the game played.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
