@@ -6,7 +6,6 @@
 // game's screen loops stay as they are.
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "gamelib/common/common.h"
@@ -30,13 +29,20 @@ struct Page {
 
 Page page;
 
+// WASI's memcmp goes byte by byte; this loop the compiler makes wide.
+bool RowDiffers(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b) {
+  std::uint32_t differ = 0;
+  for (int i = 0; i < kScreenWidth; ++i) differ |= a[i] ^ b[i];
+  return differ != 0;
+}
+
 // Copies the back buffer for the canvas when it differs from the frame last
 // put there; false when it does not, and the canvas keeps what it shows.
 bool FrameChanged() {
   const std::uint32_t* frame = common::BackBuffer();
   std::size_t from = page.shownValid ? kPixels : 0;
   for (std::size_t at = 0; at < kPixels && from == kPixels; at += kScreenWidth) {
-    if (std::memcmp(frame + at, page.shown + at, kScreenWidth * sizeof *frame) != 0) from = at;
+    if (RowDiffers(frame + at, page.shown + at)) from = at;
   }
   if (from == kPixels) return false;
   for (std::size_t i = from; i < kPixels; ++i) {
