@@ -288,10 +288,14 @@ fitCanvas();
 // --- Sound ------------------------------------------------------------------------
 
 // Browsers play sound only after a gesture: until the first click or key,
-// effects are dropped and the tune waits. Without WebAudio, or when it
-// fails, the game plays on silently.
+// effects are dropped and the tune waits. The sounds are decoded at once by
+// an offline context, which needs no audio device; the context that plays
+// them is made once the first picture is up, since opening the device can
+// take a while. Without WebAudio, or when it fails, the game plays on
+// silently.
 const audio = {
-  context: undefined,  // created on first use; null when there is none
+  context: undefined,  // made on first use; null when there is none
+  decoder: undefined,
   allowed: false,
   effects: [],  // by handle: {name, buffer, voices, most}
   music: null,  // {name, loop, buffer, source}
@@ -308,13 +312,24 @@ function audioContext() {
   return audio.context;
 }
 
+function audioDecoder() {
+  if (audio.decoder === undefined) {
+    try {
+      audio.decoder = typeof OfflineAudioContext === 'function' ? new OfflineAudioContext(2, 1, 44100) : null;
+    } catch {
+      audio.decoder = null;
+    }
+  }
+  return audio.decoder;
+}
+
 function decodeFile(file) {
-  const context = audioContext();
-  if (context === null) return Promise.resolve(null);
+  const decoder = audioDecoder();
+  if (decoder === null) return Promise.resolve(null);
   const url = file.split('/').map(encodeURIComponent).join('/');
   return fetch(url)
     .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.status))))
-    .then((bytes) => context.decodeAudioData(bytes))
+    .then((bytes) => decoder.decodeAudioData(bytes))
     .catch(() => null);
 }
 
@@ -357,8 +372,9 @@ function playSound(handle) {
   const effect = audio.effects[handle];
   if (effect === undefined) return -1;
   hooks.soundCalls.push({ name: effect.name, frame: hooks.frames });
-  const context = audio.context;
-  if (!audio.allowed || !context || effect.buffer === null) return 0;
+  if (!audio.allowed || effect.buffer === null) return 0;
+  const context = audioContext();
+  if (context === null) return 0;
   try {
     // Each sound has its own voices; with all of them busy the oldest starts over.
     if (effect.voices.length >= effect.most) {
@@ -420,6 +436,7 @@ function stopAudio() {
   audio.music = null;
   if (audio.context) audio.context.close().catch(() => {});
   audio.context = null;
+  audio.decoder = null;
 }
 
 // --- The save folder ----------------------------------------------------------------
@@ -870,6 +887,7 @@ let frameImage = null;
 
 function present(address, changed) {
   hooks.frames += 1;
+  if (hooks.frames === 1) setTimeout(audioContext, 0);
   if (changed) {
     const buffer = memory().buffer;
     if (frameImage === null || frameImage.data.buffer !== buffer || frameImage.data.byteOffset !== address) {

@@ -38,7 +38,8 @@ bool RowDiffers(const std::uint32_t* __restrict a, const std::uint32_t* __restri
 
 // Copies the back buffer for the canvas when it differs from the frame last
 // put there; false when it does not, and the canvas keeps what it shows.
-bool FrameChanged() {
+// Kept out of PresentFrame, whose code Asyncify instruments to suspend.
+[[clang::noinline]] bool FrameChanged() {
   const std::uint32_t* frame = common::BackBuffer();
   std::size_t from = page.shownValid ? kPixels : 0;
   for (std::size_t at = 0; at < kPixels && from == kPixels; at += kScreenWidth) {
