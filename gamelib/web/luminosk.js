@@ -179,7 +179,6 @@ let pointerX = 0;
 let pointerY = 0;
 let pressX = 0;  // where the first button went down since the last message handling
 let pressY = 0;
-let deviceScale = 1;  // device pixels per game pixel
 
 function trackPointer(event) {
   const box = canvas.getBoundingClientRect();
@@ -265,12 +264,14 @@ function writeFrameInput(address) {
 
 // --- The canvas's size ----------------------------------------------------------
 
+let ratioQuery = null;
+
 // Whole device pixels per game pixel, as many as fit, and never smaller than
 // the game's own 640 x 480 CSS pixels.
 function fitCanvas() {
   const ratio = window.devicePixelRatio || 1;
   const fits = Math.floor(Math.min((window.innerWidth * ratio) / kWidth, (window.innerHeight * ratio) / kHeight));
-  deviceScale = Math.max(Math.ceil(ratio - 1e-6), fits);
+  const deviceScale = Math.max(Math.ceil(ratio - 1e-6), fits);  // device pixels per game pixel
   const width = (kWidth * deviceScale) / ratio;
   const height = (kHeight * deviceScale) / ratio;
   // Placed on whole device pixels too, so no row or column is smeared.
@@ -280,7 +281,10 @@ function fitCanvas() {
   canvas.style.height = `${height}px`;
   canvas.style.left = `${left}px`;
   canvas.style.top = `${top}px`;
-  matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', fitCanvas, { once: true });
+  // A new ratio (the window moved to another screen, the page zoomed) fits it again.
+  if (ratioQuery !== null) ratioQuery.removeEventListener('change', fitCanvas);
+  ratioQuery = matchMedia(`(resolution: ${ratio}dppx)`);
+  ratioQuery.addEventListener('change', fitCanvas);
 }
 window.addEventListener('resize', fitCanvas);
 fitCanvas();
