@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamelib/common/blend.h"
 #include "gamelib/common/common.h"
 #include "gamelib/common/glyphs.h"
 #include "gamelib/web/cooked.h"
@@ -24,7 +25,7 @@ struct CookedImage {
   const std::uint32_t* pixels = nullptr;
   const std::uint32_t* rowSpans = nullptr;
   std::vector<common::ImageSpan> spans;
-  const std::uint32_t* spread = nullptr;
+  std::vector<std::uint32_t> spread;  // empty when nothing blends
 };
 
 struct CookedGlyph {
@@ -102,7 +103,11 @@ void ReadImage(Reader& in, CookedImage& image) {
     image.spans.push_back({static_cast<std::uint16_t>(place & 0xFFFF), static_cast<std::uint16_t>(place >> 16),
                            opaque});
   }
-  if (in.Word() != 0) image.spread = in.Words(pixels);
+  if (in.Word() != 0 && in.ok()) {
+    image.spread.resize(pixels);
+    std::transform(image.pixels, image.pixels + pixels, image.spread.begin(),
+                   [](std::uint32_t pixel) { return common::SpreadByte(pixel >> 24); });
+  }
 }
 
 bool ReadCooked() {
@@ -200,7 +205,7 @@ bool GetImage(int handle, ImageView* view) {
   view->pixels = image.pixels;
   view->spans = image.spans.data();
   view->rowSpans = image.rowSpans;
-  view->spread = image.spread;
+  view->spread = image.spread.empty() ? nullptr : image.spread.data();
   return true;
 }
 

@@ -8,7 +8,8 @@
 //     width, height (both 0: the desktop could not load it), and unless missing:
 //     width * height pixels (0xAARRGGBB, straight alpha), height + 1 row starts
 //     into the spans, per span (start | length << 16) and opaque (0 or 1),
-//     then 1 and width * height spread alphas, or 0 (see common::ImageView)
+//     then 1 when any span blends, so the alpha is kept spread (see
+//     common::ImageView), else 0
 //   glyph count, then per glyph: character, offset x, offset y, width, height,
 //     advance, width * height coverage bytes padded to a whole word
 //   sound count, then per sound file its path from the asset root
@@ -18,6 +19,6 @@
 
 namespace gamelib::web::cooked {
 
-inline constexpr std::uint32_t kMagic = 0x314B4D4C;  // "LMK1"
+inline constexpr std::uint32_t kMagic = 0x324B4D4C;  // "LMK2"
 
 }  // namespace gamelib::web::cooked

@@ -79,8 +79,8 @@ void WriteImage(Writer& out, const std::string& name) {
     out.Word(span.start | (static_cast<std::uint32_t>(span.length) << 16));
     out.Word(span.opaque ? 1 : 0);
   }
+  // Whether the picture has parts to blend; the reader spreads their alpha itself.
   out.Word(image.spread != nullptr ? 1 : 0);
-  if (image.spread != nullptr) out.Words(image.spread, pixels);
 }
 
 void WriteGlyph(Writer& out, char32_t c) {
