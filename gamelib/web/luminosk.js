@@ -93,6 +93,7 @@ window.luminosk = hooks;
 
 const control = {
   running: false,
+  ended: false,      // the game has returned, or never started
   held: false,
   budget: 0,         // message handlings let through while held
   waitingHeld: false, // the game waits, held, at a message handling
@@ -113,7 +114,7 @@ function nextWake() {
 
 // Resolves once the game waits, held, at a message handling (or has ended).
 function arrival() {
-  if (!control.running || (control.waitingHeld && control.budget === 0)) return Promise.resolve();
+  if (control.ended || (control.waitingHeld && control.budget === 0)) return Promise.resolve();
   return new Promise((resolve) => arrivals.push(resolve));
 }
 
@@ -1015,6 +1016,7 @@ async function main() {
     status = error.code;
   } finally {
     control.running = false;
+    control.ended = true;
     lock.release();
     settleArrivals();
   }
@@ -1024,6 +1026,7 @@ async function main() {
 
 main().catch((error) => {
   control.running = false;
+  control.ended = true;
   lock.release();
   settleArrivals();
   console.error(error);
