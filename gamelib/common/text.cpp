@@ -1,9 +1,5 @@
-// Text: printf-style expansion and 16-pixel glyphs from a system font,
-// rendered once by SDL2_ttf into coverage masks and composed like images.
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-#include <strings.h>
-
+// Text: printf-style expansion, and 16-pixel glyphs kept as coverage masks
+// (rendered once by the font source, see glyphs.h) and composed like images.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -13,122 +9,13 @@
 
 #include "gamelib/common/blend.h"
 #include "gamelib/common/common.h"
+#include "gamelib/common/glyphs.h"
 
 namespace gamelib::common {
 namespace {
 
-constexpr int kPixelSize = 16;
-constexpr int kLineHeight = 16;
-
-// The characters the game draws besides ASCII: the multiplication sign of
-// the stock counts and the circled route numbers. A font must have them all.
-constexpr char32_t kRequiredExtras[] = {U'\u00D7', U'\u2460', U'\u2461', U'\u2462', U'\u2463'};
-
-// Unifont is drawn for 16 pixels and has no anti-aliasing; DejaVu Sans is
-// the fallback where it is not installed.
-constexpr const char* kFontFamilies[] = {"Unifont", "DejaVu Sans"};
-
-struct Glyph {
-  int offsetX = 0;  // of the mask, from the pen position and the line's top
-  int offsetY = 0;
-  int width = 0;
-  int height = 0;
-  int advance = 0;
-  std::size_t mask = 0;  // offset of width * height coverage bytes in maskPool
-};
-
-enum class FontState { kUnopened, kOpen, kFailed };
-
-FontState fontState = FontState::kUnopened;
-bool ttfStarted = false;
-TTF_Font* font = nullptr;
 std::unordered_map<char32_t, Glyph> glyphs;
-std::vector<std::uint8_t> maskPool;
-
-bool ProvidesAll(TTF_Font* candidate) {
-  for (char32_t c = 0x20; c < 0x7F; ++c) {
-    if (!TTF_GlyphIsProvided32(candidate, c)) return false;
-  }
-  for (char32_t c : kRequiredExtras) {
-    if (!TTF_GlyphIsProvided32(candidate, c)) return false;
-  }
-  return true;
-}
-
-// fontconfig always answers with some font; only the family asked for counts.
-TTF_Font* OpenFamily(const char* family) {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  if (pattern == nullptr) return nullptr;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) return nullptr;
-  TTF_Font* opened = nullptr;
-  FcChar8* file = nullptr;
-  FcChar8* matchedFamily = nullptr;
-  int index = 0;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-      FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
-      strcasecmp(reinterpret_cast<const char*>(matchedFamily), family) == 0) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    opened = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), kPixelSize, index);
-    if (opened != nullptr && !ProvidesAll(opened)) {
-      TTF_CloseFont(opened);
-      opened = nullptr;
-    }
-  }
-  FcPatternDestroy(match);
-  return opened;
-}
-
-const Glyph& RenderGlyph(char32_t c) {
-  Glyph glyph;
-  int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-  if (TTF_GlyphMetrics32(font, c, &minX, &maxX, &minY, &maxY, &advance) == 0) {
-    glyph.advance = advance;
-  }
-  SDL_Surface* surface = TTF_RenderGlyph32_Blended(font, c, SDL_Color{255, 255, 255, 255});
-  if (surface != nullptr && SDL_LockSurface(surface) == 0) {
-    // Keep only the box of pixels with any coverage, so a blank costs nothing
-    // to draw and a letter only its own pixels.
-    const auto alphaAt = [surface](int x, int y) {
-      const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
-      Uint8 r, g, b, a;
-      SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b, &a);
-      return a;
-    };
-    int left = surface->w, right = -1, top = surface->h, bottom = -1;
-    for (int y = 0; y < surface->h; ++y) {
-      for (int x = 0; x < surface->w; ++x) {
-        if (alphaAt(x, y) == 0) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-    }
-    if (right >= left) {
-      glyph.offsetX = left;
-      glyph.offsetY = top;
-      glyph.width = right - left + 1;
-      glyph.height = bottom - top + 1;
-      glyph.mask = maskPool.size();
-      for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) maskPool.push_back(alphaAt(x, y));
-      }
-    }
-    SDL_UnlockSurface(surface);
-  }
-  SDL_FreeSurface(surface);
-  return glyphs.emplace(c, glyph).first->second;
-}
-
-const Glyph& FindGlyph(char32_t c) {
-  const auto it = glyphs.find(c);
-  return it != glyphs.end() ? it->second : RenderGlyph(c);
-}
+std::vector<std::uint8_t> coveragePool;
 
 // Decodes one UTF-8 character and advances `text`; a malformed sequence
 // gives U+FFFD and skips one byte.
@@ -147,15 +34,15 @@ char32_t NextCodePoint(const unsigned char*& text) {
     extra = 3;
     c = lead & 0x07;
   } else {
-    return U'\uFFFD';
+    return kReplacementCharacter;
   }
   const unsigned char* p = text;
   for (int i = 0; i < extra; ++i, ++p) {
-    if ((*p & 0xC0) != 0x80) return U'\uFFFD';
+    if ((*p & 0xC0) != 0x80) return kReplacementCharacter;
     c = (c << 6) | (*p & 0x3F);
   }
   static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return U'\uFFFD';
+  if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacementCharacter;
   text = p;
   return c;
 }
@@ -166,7 +53,7 @@ void DrawGlyph(int penX, int top, const Glyph& glyph, std::uint32_t color, std::
       !ClipToScreen(penX + glyph.offsetX, top + glyph.offsetY, glyph.width, glyph.height, &clip)) {
     return;
   }
-  const std::uint8_t* mask = maskPool.data() + glyph.mask;
+  const std::uint8_t* mask = GlyphCoverage(glyph);
   std::uint32_t* screen = BackBuffer();
   for (int row = 0; row < clip.height; ++row) {
     BlendMaskRow(screen + static_cast<std::size_t>(clip.dstY + row) * kScreenWidth + clip.dstX,
@@ -231,43 +118,30 @@ int FormatPlain(char* buffer, std::size_t size, const char* format, std::va_list
 
 }  // namespace
 
-int OpenFont() {
-  if (fontState != FontState::kUnopened) return fontState == FontState::kOpen ? 0 : kError;
-  fontState = FontState::kFailed;
-  if (TTF_Init() == 0) {
-    ttfStarted = true;
-    if (FcInit()) {
-      for (const char* family : kFontFamilies) {
-        font = OpenFamily(family);
-        if (font != nullptr) break;
-      }
-    }
-  }
-  if (font == nullptr) {
-    ReportProblem("luminosk: no font with the game's characters (install fonts-unifont)");
-    return kError;
-  }
-  fontState = FontState::kOpen;
-  // Sized so that drawing never grows them; the characters the game draws
-  // are rendered now, anything else on first use.
-  glyphs.reserve(1024);
-  maskPool.reserve(1 << 18);
-  for (char32_t c = 0x20; c < 0x7F; ++c) RenderGlyph(c);
-  for (char32_t c : kRequiredExtras) RenderGlyph(c);
-  return 0;
+const Glyph& AddGlyph(char32_t c, const Glyph& metrics, const std::uint8_t* coverage) {
+  Glyph glyph = metrics;
+  glyph.mask = coveragePool.size();
+  coveragePool.insert(coveragePool.end(), coverage,
+                      coverage + static_cast<std::size_t>(glyph.width) * glyph.height);
+  return glyphs.insert_or_assign(c, glyph).first->second;
 }
 
-void CloseFont() {
+const Glyph& FindGlyph(char32_t c) {
+  const auto it = glyphs.find(c);
+  return it != glyphs.end() ? it->second : RenderGlyph(c);
+}
+
+const std::uint8_t* GlyphCoverage(const Glyph& glyph) { return coveragePool.data() + glyph.mask; }
+
+void ReserveGlyphs(std::size_t count, std::size_t coverageBytes) {
+  glyphs.reserve(count);
+  coveragePool.reserve(coverageBytes);
+}
+
+void ClearGlyphs() {
   glyphs.clear();
-  maskPool.clear();
-  if (font != nullptr) TTF_CloseFont(font);
-  font = nullptr;
-  if (ttfStarted) TTF_Quit();
-  ttfStarted = false;
-  fontState = FontState::kUnopened;
+  coveragePool.clear();
 }
-
-bool FontProvides(char32_t c) { return OpenFont() == 0 && TTF_GlyphIsProvided32(font, c) != 0; }
 
 int FormatText(char* buffer, std::size_t size, const char* format, std::va_list args) {
   if (buffer == nullptr || size == 0) return 0;

@@ -1,0 +1,19 @@
+// Inside the web backend: the cooked assets (cooked.cpp) as web.cpp uses them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gamelib::web {
+
+// The game's asset path as the cooked tables key it: parts joined by '/',
+// lower case; "" for a path that would leave the asset folder.
+std::string PathKey(std::string_view path);
+// Reads the cooked assets from the page, once; false when they are missing or damaged.
+bool OpenCooked();
+// A handle, or kError for a picture that is missing or that the desktop could not load.
+int LoadCookedImage(const char* gamePath);
+// The site's path of a sound file, or nullptr.
+const std::string* FindSoundFile(const char* gamePath);
+
+}  // namespace gamelib::web
