@@ -7,7 +7,7 @@
 # when any of them does.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$here/scripts/setup.sh" --tests
+bash "$here/scripts/setup.sh" --tests --web
 jobs="$(nproc)"
 logs="$here/build/logs"
 mkdir -p "$logs"
