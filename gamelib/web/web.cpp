@@ -104,8 +104,9 @@ __attribute__((noinline)) bool FrameChanged() {
   return differ != 0;
 }
 
-// Whether the frame drawn since the last present changes the canvas.
-bool PrepareFrame() {
+// Whether the frame drawn since the last present changes the canvas. Like
+// FrameChanged, kept out of the instrumented PresentFrame.
+__attribute__((noinline)) bool PrepareFrame() {
   bool changed = false;
   if (drawing.ops.empty()) {
     changed = !page.shownValid;  // nothing drawn: the back buffer is as it was
