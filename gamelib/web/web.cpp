@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gamelib/common/common.h"
 #include "gamelib/gamelib.h"
@@ -22,38 +24,102 @@ constexpr std::size_t kPixels = static_cast<std::size_t>(kScreenWidth) * kScreen
 struct Page {
   bool started = false;
   web::FrameInput input;
-  bool shownValid = false;                 // `shown` holds a frame put on the canvas
-  alignas(16) std::uint32_t shown[kPixels];  // that frame, as the back buffer had it
-  alignas(16) std::uint32_t rgba[kPixels];   // the same as the canvas takes it: R, G, B, A bytes
+  bool shownValid = false;                 // `rgba` holds a frame put on the canvas
+  alignas(16) std::uint32_t rgba[kPixels];  // that frame as the canvas takes it: R, G, B, A bytes
 };
 
 Page page;
 
-// WASI's memcmp goes byte by byte; this loop the compiler makes wide.
-bool RowDiffers(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b) {
-  std::uint32_t differ = 0;
-  for (int i = 0; i < kScreenWidth; ++i) differ |= a[i] ^ b[i];
+// A frame's drawing is kept until its present, and composed only when it
+// differs from the frame composed last. A still screen draws the same every
+// frame, starting with a clear; the back buffer already holds what that
+// gives, and composing it again and comparing it with the canvas would be
+// most of the page's work at rest. What is composed is the same
+// operations in the same order, so the pixels are the desktop's.
+struct DrawOp {
+  enum class Kind : std::uint8_t { kClear, kImage, kText };
+  Kind kind = Kind::kClear;
+  bool transparent = false;
+  int x = 0;
+  int y = 0;
+  int handleOrColor = 0;
+  int level = 255;  // the blend level in force when it was drawn
+  std::uint32_t textAt = 0;  // in Frame::text, zero-terminated
+  bool operator==(const DrawOp&) const = default;
+};
+
+struct Frame {
+  std::vector<DrawOp> ops;
+  std::vector<char> text;
+  bool operator==(const Frame&) const = default;
+  void Clear() {
+    ops.clear();
+    text.clear();
+  }
+  // Room for far more than any screen draws, so a steady frame allocates nothing.
+  void Reserve() {
+    ops.reserve(1024);
+    text.reserve(16384);
+  }
+};
+
+Frame drawing;  // since the last present
+Frame drawn;    // the frame the back buffer holds
+BlendMode blendMode = BlendMode::kNone;  // as the game set them
+int blendLevel = 255;
+
+void Compose(const Frame& frame) {
+  for (const DrawOp& op : frame.ops) {
+    common::SetBlend(BlendMode::kAlpha, op.level);
+    switch (op.kind) {
+      case DrawOp::Kind::kClear:
+        common::ClearBackBuffer();
+        break;
+      case DrawOp::Kind::kImage:
+        common::ComposeImage(op.x, op.y, op.handleOrColor, op.transparent);
+        break;
+      case DrawOp::Kind::kText:
+        common::ComposeText(op.x, op.y, op.handleOrColor, frame.text.data() + op.textAt);
+        break;
+    }
+  }
+  common::SetBlend(blendMode, blendLevel);
+}
+
+// Converts the back buffer for the canvas; false when that gives the frame
+// already there, which the canvas then keeps. Kept out of PresentFrame,
+// whose code Asyncify instruments to suspend.
+__attribute__((noinline)) bool FrameChanged() {
+  const std::uint32_t* __restrict frame = common::BackBuffer();
+  std::uint32_t* __restrict rgba = page.rgba;
+  std::uint32_t differ = page.shownValid ? 0 : 1;
+  for (std::size_t i = 0; i < kPixels; ++i) {
+    const std::uint32_t pixel = frame[i];
+    // 0xFFRRGGBB in memory is B, G, R, 0xFF; the canvas wants R, G, B, 0xFF.
+    const std::uint32_t converted = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+    differ |= converted ^ rgba[i];
+    rgba[i] = converted;
+  }
+  page.shownValid = true;
   return differ != 0;
 }
 
-// Copies the back buffer for the canvas when it differs from the frame last
-// put there; false when it does not, and the canvas keeps what it shows.
-// Kept out of PresentFrame, whose code Asyncify instruments to suspend.
-[[clang::noinline]] bool FrameChanged() {
-  const std::uint32_t* frame = common::BackBuffer();
-  std::size_t from = page.shownValid ? kPixels : 0;
-  for (std::size_t at = 0; at < kPixels && from == kPixels; at += kScreenWidth) {
-    if (RowDiffers(frame + at, page.shown + at)) from = at;
+// Whether the frame drawn since the last present changes the canvas. Like
+// FrameChanged, kept out of the instrumented PresentFrame.
+__attribute__((noinline)) bool PrepareFrame() {
+  bool changed = false;
+  if (drawing.ops.empty()) {
+    changed = !page.shownValid;  // nothing drawn: the back buffer is as it was
+    if (changed) changed = FrameChanged();
+  } else if (drawing.ops.front().kind == DrawOp::Kind::kClear && page.shownValid && drawing == drawn) {
+    changed = false;
+  } else {
+    Compose(drawing);
+    changed = FrameChanged();
+    std::swap(drawing, drawn);
   }
-  if (from == kPixels) return false;
-  for (std::size_t i = from; i < kPixels; ++i) {
-    const std::uint32_t pixel = frame[i];
-    page.shown[i] = pixel;
-    // 0xFFRRGGBB in memory is B, G, R, 0xFF; the canvas wants R, G, B, 0xFF.
-    page.rgba[i] = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-  }
-  page.shownValid = true;
-  return true;
+  drawing.Clear();
+  return changed;
 }
 
 int Length(const std::string& text) { return static_cast<int>(text.size()); }
@@ -74,6 +140,10 @@ int StartLibrary() {
   if (!web::OpenCooked()) std::fprintf(stderr, "luminosk: the cooked pictures are missing or damaged\n");
   common::OpenFont();  // without it, text draws nothing and the game goes on
   common::ClearBackBuffer();
+  drawing.Clear();
+  drawn.Clear();
+  drawing.Reserve();
+  drawn.Reserve();
   page.shownValid = false;
   page.input = web::FrameInput{};
   page.started = true;
@@ -105,13 +175,13 @@ int ShowErrorMessage(const char* format, ...) {
 int SetDrawTarget(DrawTarget target) { return target == DrawTarget::kBackBuffer ? 0 : kError; }
 
 int ClearDrawTarget() {
-  common::ClearBackBuffer();
+  drawing.ops.push_back({});
   return 0;
 }
 
 int PresentFrame() {
   if (!page.started) return kError;
-  return luminosk_page_present(page.rgba, FrameChanged() ? 1 : 0) == 0 ? 0 : kError;
+  return luminosk_page_present(page.rgba, PrepareFrame() ? 1 : 0) == 0 ? 0 : kError;
 }
 
 int HandleMessages() {
@@ -124,11 +194,13 @@ int LoadImage(const char* path) { return web::LoadCookedImage(path); }
 int DrawImage(int x, int y, int handle, bool transparent) {
   common::ImageView image;
   if (!common::GetImage(handle, &image)) return kError;
-  common::ComposeImage(x, y, handle, transparent);
+  drawing.ops.push_back({DrawOp::Kind::kImage, transparent, x, y, handle, common::EffectiveBlendLevel()});
   return 0;
 }
 
 int SetBlendMode(BlendMode mode, int level) {
+  blendMode = mode;
+  blendLevel = level;
   common::SetBlend(mode, level);
   return 0;
 }
@@ -140,9 +212,11 @@ int DrawFormattedText(int x, int y, int color, const char* format, ...) {
   char text[common::kFormattedTextSize];
   std::va_list args;
   va_start(args, format);
-  common::FormatText(text, sizeof text, format, args);
+  const int length = common::FormatText(text, sizeof text, format, args);
   va_end(args);
-  common::ComposeText(x, y, color, text);
+  const auto at = static_cast<std::uint32_t>(drawing.text.size());
+  drawing.text.insert(drawing.text.end(), text, text + length + 1);
+  drawing.ops.push_back({DrawOp::Kind::kText, false, x, y, color, common::EffectiveBlendLevel(), at});
   return 0;
 }
 
