@@ -73,9 +73,9 @@ for needed in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 li
 done
 echo "depends: $(field Depends)"
 
-# lintian is the reviewer: no error. What else it says is shown.
-lintian --info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
-grep -v '^running with root privileges' "$work/lintian.log" || true
+# lintian is the reviewer: no error. Its warnings and notes are shown.
+lintian --display-info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+grep -v "^running with root privileges" "$work/lintian.log" || echo "lintian: nothing to say"
 
 # --- Installed, played from the menu, removed ------------------------------------------
 dpkg_quietly -i "$deb" || fail "dpkg -i: $(cat "$work/dpkg.log")"
