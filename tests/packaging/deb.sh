@@ -16,11 +16,6 @@ if [ "$(id -u)" != 0 ]; then
   echo "skipped: installing a package needs root"
   exit 77
 fi
-# A package of this name that someone installed is theirs: never replaced.
-if dpkg-query -W -f='${Status}' luminosk 2>/dev/null | grep -q 'install ok installed'; then
-  echo "skipped: a luminosk package is installed on this machine already"
-  exit 77
-fi
 
 source "$(dirname "$0")/../window/lib.sh"
 source "$(dirname "$0")/../play/play_lib.sh"
@@ -33,6 +28,12 @@ lock_dir=/run/lock
 [ -d "$lock_dir" ] || lock_dir=/tmp
 exec {package_lock}>"$lock_dir/luminosk-package-test.lock"
 flock -w 1800 "$package_lock" || fail "another run of this test held the package for 30 minutes"
+# A package of this name that someone installed is theirs: never replaced.
+# (A run of this test removes its own before it lets go of the lock.)
+if dpkg-query -W -f='${Status}' luminosk 2>/dev/null | grep -q 'install ok installed'; then
+  echo "skipped: a luminosk package is installed on this machine already"
+  exit 77
+fi
 
 installed=0
 remove_package() {
