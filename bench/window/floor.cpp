@@ -2,6 +2,8 @@
 // upload, copy, present, paced by the same frame clock as ours. The floor
 // our window's CPU share is measured against (run.sh).
 //   window_floor_bench SECONDS
+// With LUMINOSK_SCALE=n (a whole number) the window is 640n x 480n and the
+// picture is enlarged as ours is, so that a scaled game has its own floor.
 #include <SDL2/SDL.h>
 
 #include <cstdint>
@@ -14,8 +16,16 @@
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
+  const char* scaleSetting = std::getenv("LUMINOSK_SCALE");
+  const int scale = scaleSetting != nullptr && std::atoi(scaleSetting) > 1 ? std::atoi(scaleSetting) : 1;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_Window* window =
+      SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, 0);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
+  if (renderer != nullptr) {
+    SDL_RenderSetLogicalSize(renderer, 640, 480);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+  }
   SDL_Texture* texture =
       renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, 640, 480) : nullptr;
   if (texture == nullptr) return 1;

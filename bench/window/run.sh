@@ -5,6 +5,8 @@
 #       at 60 Hz, beside a minimal SDL2 program doing only the upload, copy
 #       and present at the same pace (goal: ours at most 1.2 x the floor).
 # Usage: bench/window/run.sh [BUILD_DIR] [SECONDS]   (default build/test, 10 s)
+# At a scale: xvfb_screen=1600x1200x24 LUMINOSK_SCALE=2 bench/window/run.sh
+# (both windows, ours and the floor's, are then 1280 x 960).
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build/test}" && pwd)"
 seconds="${2:-10}"

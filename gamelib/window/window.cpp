@@ -331,6 +331,19 @@ bool FrameToShow() {
   return true;
 }
 
+// Puts the frame last shown (the kept copy) on screen: uploaded at 640 x
+// 480, enlarged by the renderer. Until it is there the window owes it.
+bool ShowKeptFrame() {
+  state.redrawOwed = true;
+  if (state.renderer == nullptr) return false;
+  if (SDL_UpdateTexture(state.texture, nullptr, state.shown.data(), kScreenWidth * 4) != 0) return false;
+  if (!state.windowed) SDL_RenderClear(state.renderer);  // the letterbox bars
+  if (SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr) != 0) return false;
+  SDL_RenderPresent(state.renderer);
+  state.redrawOwed = false;
+  return true;
+}
+
 }  // namespace
 
 int SetLogOutput(bool) { return 0; }
@@ -432,16 +445,9 @@ int ClearDrawTarget() {
 int PresentFrame() {
   if (state.closed) return 0;
   if (state.renderer == nullptr) return kError;
-  if (FrameToShow()) {
-    // Until this frame is on screen the window owes it, so a failed upload
-    // is tried again by the next present even if that frame is the same.
-    state.redrawOwed = true;
-    if (SDL_UpdateTexture(state.texture, nullptr, common::BackBuffer(), kScreenWidth * 4) != 0) return kError;
-    if (!state.windowed) SDL_RenderClear(state.renderer);  // the letterbox bars
-    if (SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr) != 0) return kError;
-    SDL_RenderPresent(state.renderer);
-    state.redrawOwed = false;
-  }
+  // A failed upload leaves the frame owed, so the next present tries again
+  // even if its frame is the same.
+  if (FrameToShow() && !ShowKeptFrame()) return kError;
   // The game loads its pictures before its first frame; that frame is on
   // screen behind the box.
   common::ReportIfNoPictureFound();
@@ -466,6 +472,10 @@ int HandleMessages() {
       if (SDL_WaitEventTimeout(&event, 50)) {
         HandleEvent(event);
         DrainEvents();
+        // Uncovered by another window (without a compositor what lay over
+        // it stays until it is drawn again): the last picture again, and
+        // no frame of the game runs for it.
+        if (state.redrawOwed && !state.minimized) ShowKeptFrame();
       }
     }
     // Time stood still too: no catch-up frames for the wait. What the window

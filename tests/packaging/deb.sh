@@ -16,11 +16,6 @@ if [ "$(id -u)" != 0 ]; then
   echo "skipped: installing a package needs root"
   exit 77
 fi
-# A package of this name that someone installed is theirs: never replaced.
-if dpkg-query -W -f='${Status}' luminosk 2>/dev/null | grep -q 'install ok installed'; then
-  echo "skipped: a luminosk package is installed on this machine already"
-  exit 77
-fi
 
 source "$(dirname "$0")/../window/lib.sh"
 source "$(dirname "$0")/../play/play_lib.sh"
@@ -33,6 +28,12 @@ lock_dir=/run/lock
 [ -d "$lock_dir" ] || lock_dir=/tmp
 exec {package_lock}>"$lock_dir/luminosk-package-test.lock"
 flock -w 1800 "$package_lock" || fail "another run of this test held the package for 30 minutes"
+# A package of this name that someone installed is theirs: never replaced.
+# (A run of this test removes its own before it lets go of the lock.)
+if dpkg-query -W -f='${Status}' luminosk 2>/dev/null | grep -q 'install ok installed'; then
+  echo "skipped: a luminosk package is installed on this machine already"
+  exit 77
+fi
 
 installed=0
 remove_package() {
@@ -73,9 +74,9 @@ for needed in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 li
 done
 echo "depends: $(field Depends)"
 
-# lintian is the reviewer: no error. What else it says is shown.
-lintian --info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
-grep -v '^running with root privileges' "$work/lintian.log" || true
+# lintian is the reviewer: no error. Its warnings and notes are shown.
+lintian --display-info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+grep -v "^running with root privileges" "$work/lintian.log" || echo "lintian: nothing to say"
 
 # --- Installed, played from the menu, removed ------------------------------------------
 dpkg_quietly -i "$deb" || fail "dpkg -i: $(cat "$work/dpkg.log")"

@@ -2,8 +2,9 @@
 # The window at a whole-number scale, in a real window under an Xvfb of its
 # own, with LUMINOSK_SCALE set:
 #   scale_cases.sh GAME WATCH PROBE ASKED SCREEN WANTED
-# SCREEN is the Xvfb's (1600x1200x24); WANTED the scale the window must take
-# (ASKED lowered until it fits). Checked: the window's size; the game's stage
+# ASKED is LUMINOSK_SCALE's value, or xft_dpi_N for the X resource Xft.dpi
+# set to N instead; SCREEN is the Xvfb's (1600x1200x24); WANTED the scale
+# the window must take (what was asked, lowered until it fits). Checked: the window's size; the game's stage
 # select is its 1x picture in WANTED x WANTED blocks; stage 1 played to a
 # clear by clicks at scaled places; the pointer read by floor division,
 # negative left of and above the window.
@@ -39,13 +40,20 @@ window_picture 1 "$work/select-1x.png"
 end_game
 rm -f "$work/game.frames"
 
-export LUMINOSK_SCALE="$asked"
+unset GDK_SCALE
+if [[ "$asked" == xft_dpi_* ]]; then
+  # The desktop's setting, as xrdb would load it: no LUMINOSK_SCALE then.
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:"$'\t'"${asked#xft_dpi_}"$'\n'
+  unset LUMINOSK_SCALE
+else
+  export LUMINOSK_SCALE="$asked"
+fi
 scale="$wanted"
 start_watched_game "$game" "$watch" "$play"
 window="$(find_window LUMINOSK)"
 size="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
-[ "$size" = "$((640 * wanted))x$((480 * wanted))" ] || fail "window of $size at LUMINOSK_SCALE=$asked on $xvfb_screen"
-echo "LUMINOSK_SCALE=$asked on $xvfb_screen: window $size"
+[ "$size" = "$((640 * wanted))x$((480 * wanted))" ] || fail "window of $size, asked $asked on $xvfb_screen"
+echo "asked $asked on $xvfb_screen: window $size"
 
 wait_frames game 10
 window_picture "$wanted" "$work/select-scaled.png"
