@@ -67,7 +67,7 @@ save_holds() { # HEX, or "none" for no save file
 folder_holds() { # NAMES...: the working folder holds exactly these
   local got
   got="$(LC_ALL=C ls -A "$play" | tr '\n' ' ')"
-  [ "$got" = "${*:+$* }" ] || fail "the working folder holds: $got"
+  [ "$got" = "${*:+$* }" ] || fail "the working folder holds: $got; wanted: $*"
 }
 
 window_gone() { ! xdotool search --name '^LUMINOSK$' >/dev/null 2>&1 || fail "the window is still there"; }
@@ -92,7 +92,7 @@ clear_ends_with_save_error() {
   wait_for "$patience" test -s "$work/game.err" || fail "nothing on stderr; $(game_state)"
   dismiss_message_box "$(cat "$work/game.err")"
   ends_with 1
-  [ "$(wc -l <"$work/game.err")" = 1 ] || fail "stderr is not one line: $(cat "$work/game.err")"
+  [ "$(wc -l <"$work/game.err")" = 1 ] || fail "stderr is $(wc -l <"$work/game.err") lines, wanted 1: $(cat "$work/game.err")"
   grep -q 'Savedata\.dat' "$work/game.err" || fail "stderr does not name the save: $(cat "$work/game.err")"
   echo "stderr: $(cat "$work/game.err")"
 }
@@ -200,7 +200,8 @@ case_no_audio() { # WHICH
   # dummy driver, which plays to nowhere.
   echo "audio: $(tr '\n' ';' <"$work/audio.log")"
   grep -q -E '^(init|mixer) -1 ' "$work/audio.log" || fail "no audio open failed: $(cat "$work/audio.log")"
-  [ "$(tail -n 1 "$work/audio.log")" = "mixer 0 dummy" ] || fail "no fall-back: $(cat "$work/audio.log")"
+  [ "$(tail -n 1 "$work/audio.log")" = "mixer 0 dummy" ] ||
+    fail "no fall-back: the last audio line is '$(tail -n 1 "$work/audio.log")', wanted 'mixer 0 dummy'; $(cat "$work/audio.log")"
   plays_on_to_stage2
 }
 
@@ -266,7 +267,7 @@ case_unreadable_save() {
   # read it cannot replace either, so the game stops and leaves it.
   clear_ends_with_save_error
   save_holds 05000000
-  [ "$(stat -c %a "$play/Savedata.dat")" = 0 ] || fail "the save's mode changed"
+  [ "$(stat -c %a "$play/Savedata.dat")" = 0 ] || fail "the save's mode is $(stat -c %a "$play/Savedata.dat"), wanted 0"
   folder_holds Savedata.dat
 }
 
@@ -408,7 +409,7 @@ case_second_copy() {
   [ -e "$XDG_RUNTIME_DIR/luminosk.lock" ] || fail "no lock file in the runtime folder"
   rm "$work/game.frames"               # so the new copy's first frame is waited for
   start_game
-  label_is_white 4 || fail "the new copy did not read the save"
+  label_is_white 4 || fail "the new copy did not read the save: $seen"
   ! label_is_white 5 || fail "the new copy opened stage 5"
   wait_frames game 10
   choose_stage1

@@ -259,7 +259,7 @@ save_is() { [ "$(save_of "$2")" = "$1" ]; } # HEX FOLDER
 clear_stage1() {
   solve_stage1
   press_key Return
-  wait_for "$patience" save_is 01000000 "$1" || fail "no save of 1 after the run: $(save_of "$1")"
+  wait_for "$patience" save_is 01000000 "$1" || fail "the save holds $(save_of "$1") after the run, wanted 01000000"
   wait_for_picture "the clear picture" result_picture_is "$2"
 }
 

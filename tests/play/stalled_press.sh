@@ -52,7 +52,5 @@ tap_key 1
 tool_cursor_at 0 5 5 || fail "a mirror of the first kind is still in stock: the stalled click did not take one"
 mirror_at 3 1 || fail "the mirror on 3,1 went away"
 
-kill -TERM "$game_pid"
-wait_exit "$game_pid" "$patience"
-[ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM: $(cat "$work/game.err")"
+term_and_expect_0 "$game_pid" "the game" "$work/game.err"
 echo "a key and a click made while the game was stopped were both read"

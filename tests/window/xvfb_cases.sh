@@ -343,7 +343,7 @@ case_one_pixel_after_still() {
     --stop-after 1 --stop-after 2 --stop-after "$still" --stop-after $((still + 1))
   stopped_after main 1
   # A new window owes its first frame.
-  [ "$(presents_of main)" = 1 ] || fail "$(presents_of main) presents for the first frame"
+  [ "$(presents_of main)" = 1 ] || fail "$(presents_of main) presents for the first frame, wanted 1"
   # Once the window is seen mapped, every event of its mapping has been sent
   # to the probe and is read by frame 2's message handling: the redraws the
   # start owes are all made by frame 2, and nothing is owed after it.
