@@ -75,6 +75,8 @@ async function frames() {
     if (!(await page.evaluate(() => crossOriginIsolated))) console.log('note: the page is not cross-origin isolated; times are coarse');
 
     await game.hand.moveTo(nowhere);
+    // The page's start (sounds decoding, the audio context) is over before stage select is timed.
+    await runFree(page, 120);
     let from = await runFree(page, restFrames);
     screens['stage select'] = await frameRange(page, from + 1, await framesNow(page));
     game.frames = await framesNow(page);

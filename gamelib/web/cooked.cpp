@@ -50,7 +50,7 @@ bool fontOpen = false;
 // Reads the file word by word; any read past its end marks it broken.
 class Reader {
  public:
-  explicit Reader(const std::vector<std::uint32_t>& words) : words_(words) {}
+  explicit Reader(std::vector<std::uint32_t>& words) : words_(words) {}
   bool ok() const { return ok_; }
   std::uint32_t Word() {
     if (at_ >= words_.size()) {
@@ -59,12 +59,12 @@ class Reader {
     }
     return words_[at_++];
   }
-  const std::uint32_t* Words(std::size_t count) {
+  std::uint32_t* Words(std::size_t count) {
     if (count > words_.size() - at_) {
       ok_ = false;
       return nullptr;
     }
-    const std::uint32_t* first = words_.data() + at_;
+    std::uint32_t* first = words_.data() + at_;
     at_ += count;
     return first;
   }
@@ -78,7 +78,7 @@ class Reader {
   }
 
  private:
-  const std::vector<std::uint32_t>& words_;
+  std::vector<std::uint32_t>& words_;
   std::size_t at_ = 0;
   bool ok_ = true;
 };
@@ -92,9 +92,12 @@ void ReadImage(Reader& in, CookedImage& image) {
     return;
   }
   const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-  image.pixels = in.Words(pixels);
+  std::uint32_t* const colours = in.Words(pixels);
+  image.pixels = colours;
   image.rowSpans = in.Words(static_cast<std::size_t>(image.height) + 1);
   if (!in.ok()) return;
+  // The page composes in the canvas's byte order (web::CanvasOrder).
+  std::transform(colours, colours + pixels, colours, web::CanvasOrder);
   const std::uint32_t spanCount = image.rowSpans[image.height];
   image.spans.reserve(spanCount);
   for (std::uint32_t i = 0; i < spanCount && in.ok(); ++i) {

@@ -19,13 +19,11 @@ namespace gamelib {
 namespace {
 
 constexpr int kIconResource = 102;  // the favicon, on the web
-constexpr std::size_t kPixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
 
 struct Page {
   bool started = false;
   web::FrameInput input;
-  bool shownValid = false;                 // `rgba` holds a frame put on the canvas
-  alignas(16) std::uint32_t rgba[kPixels];  // that frame as the canvas takes it: R, G, B, A bytes
+  bool shownValid = false;  // the canvas holds the back buffer
 };
 
 Page page;
@@ -79,46 +77,33 @@ void Compose(const Frame& frame) {
         common::ComposeImage(op.x, op.y, op.handleOrColor, op.transparent);
         break;
       case DrawOp::Kind::kText:
-        common::ComposeText(op.x, op.y, op.handleOrColor, frame.text.data() + op.textAt);
+        common::ComposeText(op.x, op.y,
+                            static_cast<int>(web::CanvasOrder(static_cast<std::uint32_t>(op.handleOrColor))),
+                            frame.text.data() + op.textAt);
         break;
     }
   }
   common::SetBlend(blendMode, blendLevel);
 }
 
-// Converts the back buffer for the canvas; false when that gives the frame
-// already there, which the canvas then keeps. Kept out of PresentFrame,
-// whose code Asyncify instruments to suspend.
-__attribute__((noinline)) bool FrameChanged() {
-  const std::uint32_t* __restrict frame = common::BackBuffer();
-  std::uint32_t* __restrict rgba = page.rgba;
-  std::uint32_t differ = page.shownValid ? 0 : 1;
-  for (std::size_t i = 0; i < kPixels; ++i) {
-    const std::uint32_t pixel = frame[i];
-    // 0xFFRRGGBB in memory is B, G, R, 0xFF; the canvas wants R, G, B, 0xFF.
-    const std::uint32_t converted = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-    differ |= converted ^ rgba[i];
-    rgba[i] = converted;
-  }
-  page.shownValid = true;
-  return differ != 0;
-}
-
-// Whether the frame drawn since the last present changes the canvas. Like
-// FrameChanged, kept out of the instrumented PresentFrame.
+// Whether the frame drawn since the last present changes the canvas. Kept
+// out of PresentFrame, whose code Asyncify instruments to suspend. A frame
+// drawn differently from the last is put on the canvas whole; the still
+// screens draw the same every frame and put nothing.
 __attribute__((noinline)) bool PrepareFrame() {
   bool changed = false;
   if (drawing.ops.empty()) {
     changed = !page.shownValid;  // nothing drawn: the back buffer is as it was
-    if (changed) changed = FrameChanged();
   } else if (drawing.ops.front().kind == DrawOp::Kind::kClear && page.shownValid && drawing == drawn) {
     changed = false;
   } else {
     Compose(drawing);
-    changed = FrameChanged();
+    changed = true;
     std::swap(drawing, drawn);
   }
   drawing.Clear();
+  if (changed) common::BackBuffer();  // a clear still pending is made
+  page.shownValid = true;
   return changed;
 }
 
@@ -181,7 +166,8 @@ int ClearDrawTarget() {
 
 int PresentFrame() {
   if (!page.started) return kError;
-  return luminosk_page_present(page.rgba, PrepareFrame() ? 1 : 0) == 0 ? 0 : kError;
+  const bool changed = PrepareFrame();
+  return luminosk_page_present(common::BackBuffer(), changed ? 1 : 0) == 0 ? 0 : kError;
 }
 
 int HandleMessages() {

@@ -1,10 +1,19 @@
 // Inside the web backend: the cooked assets (cooked.cpp) as web.cpp uses them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace gamelib::web {
+
+// The page composes its frames with red and blue trading places, so the back
+// buffer's bytes are the canvas's R, G, B, A and go to it without a pass of
+// conversion. The compositor treats red and blue alike (the same byte-wise
+// arithmetic), so every pixel is the desktop's with the two swapped.
+constexpr std::uint32_t CanvasOrder(std::uint32_t pixel) {
+  return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+}
 
 // The game's asset path as the cooked tables key it: parts joined by '/',
 // lower case; "" for a path that would leave the asset folder.
