@@ -168,8 +168,8 @@ bool OpenWindow(std::string* detail) {
     *detail = window::DescribeMissingDisplay();
     return false;
   }
-  // Hidden until the icon is on it, so a window manager never shows it bare.
   state.scale = ChooseWindowScale(driver);
+  // Hidden until the icon is on it, so a window manager never shows it bare.
   state.window = SDL_CreateWindow(state.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   kScreenWidth * state.scale, kScreenHeight * state.scale, SDL_WINDOW_HIDDEN);
   if (state.window == nullptr) {
