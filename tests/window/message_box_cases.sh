@@ -23,11 +23,7 @@ mkdir -p "$game_dir" "$play"
 cp "$game_built" "$game_dir/luminosk"
 
 start_game() { # [VAR=VALUE...]: the copied game in $play, watched, not waited for
-  watch_preload "$game_dir/luminosk" "$watch"
-  (cd "$play" && exec env LD_PRELOAD="$preload" "${watch_env[@]}" "$@" "$game_dir/luminosk" \
-    >"$work/game.out" 2>"$work/game.err") &
-  game_pid=$!
-  started_pids+=("$game_pid")
+  launch_watched_game "$game_dir/luminosk" "$watch" "$play" env "$@"
 }
 
 stderr_line() { # the one line the game wrote to standard error, once it is there
@@ -89,8 +85,7 @@ case_no_pictures() {
   wait_for_picture "stage select" label_is_white 1
   tap_at 117 157                      # STAGE1
   wait_for "$patience" eval '! label_is_white 1' || fail "stage 1 was not chosen"
-  kill -TERM "$game_pid"
-  ends_with 0
+  term_and_expect_0 "$game_pid" "the game" "$work/game.err"
   [ "$(boxes_shown)" = 1 ] || fail "more than one box: $(cat "$box_log")"
 }
 
@@ -111,8 +106,7 @@ case_no_font() {
   ! label_is_white 1 || fail "a stage name is drawn without a font"
   # Stage 1 is where its name would be; the rest of the game is pictures.
   clear_stage1 "$play" "$assets/Images/stage_clear.png"
-  kill -TERM "$game_pid"
-  ends_with 0
+  term_and_expect_0 "$game_pid" "the game" "$work/game.err"
 }
 
 "case_$case_name"
