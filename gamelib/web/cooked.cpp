@@ -4,6 +4,8 @@
 // compositor and the text code are the desktop's.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +39,9 @@ struct CookedGlyph {
 struct Cooked {
   bool read = false;
   bool valid = false;
-  std::vector<std::uint32_t> words;  // the whole file; the tables point into it
+  // The whole file; the tables point into it. Not a vector: it would fill
+  // the two megabytes with zeros only for the page to write over them.
+  std::unique_ptr<std::uint32_t[]> words;
   std::vector<CookedImage> images;
   std::vector<CookedGlyph> glyphs;
   std::vector<std::pair<std::string, std::string>> sounds;  // PathKey, path
@@ -50,7 +54,7 @@ bool fontOpen = false;
 // Reads the file word by word; any read past its end marks it broken.
 class Reader {
  public:
-  explicit Reader(std::vector<std::uint32_t>& words) : words_(words) {}
+  explicit Reader(std::span<std::uint32_t> words) : words_(words) {}
   bool ok() const { return ok_; }
   std::uint32_t Word() {
     if (at_ >= words_.size()) {
@@ -78,7 +82,7 @@ class Reader {
   }
 
  private:
-  std::vector<std::uint32_t>& words_;
+  std::span<std::uint32_t> words_;
   std::size_t at_ = 0;
   bool ok_ = true;
 };
@@ -118,9 +122,10 @@ bool ReadCooked() {
   table.read = true;
   const int size = luminosk_page_cooked_size();
   if (size <= 0 || size % 4 != 0) return false;
-  table.words.resize(static_cast<std::size_t>(size) / 4);
-  luminosk_page_cooked_read(table.words.data());
-  Reader in(table.words);
+  const std::size_t count = static_cast<std::size_t>(size) / 4;
+  table.words.reset(new std::uint32_t[count]);
+  luminosk_page_cooked_read(table.words.get());
+  Reader in({table.words.get(), count});
   if (in.Word() != web::cooked::kMagic) return false;
   table.images.resize(std::min<std::uint32_t>(in.Word(), 4096));
   for (CookedImage& image : table.images) ReadImage(in, image);
