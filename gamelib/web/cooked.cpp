@@ -27,7 +27,10 @@ struct CookedImage {
   const std::uint32_t* pixels = nullptr;
   const std::uint32_t* rowSpans = nullptr;
   std::vector<common::ImageSpan> spans;
-  std::vector<std::uint32_t> spread;  // empty when nothing blends
+  bool blends = false;  // some span needs blending: the image keeps its alpha spread
+  // Made when the image is first drawn, not when the page starts: only a
+  // few pictures are on the first screen.
+  mutable std::vector<std::uint32_t> spread;
 };
 
 struct CookedGlyph {
@@ -110,11 +113,7 @@ void ReadImage(Reader& in, CookedImage& image) {
     image.spans.push_back({static_cast<std::uint16_t>(place & 0xFFFF), static_cast<std::uint16_t>(place >> 16),
                            opaque});
   }
-  if (in.Word() != 0 && in.ok()) {
-    image.spread.resize(pixels);
-    std::transform(image.pixels, image.pixels + pixels, image.spread.begin(),
-                   [](std::uint32_t pixel) { return common::SpreadByte(pixel >> 24); });
-  }
+  image.blends = in.Word() != 0 && in.ok();
 }
 
 bool ReadCooked() {
@@ -213,7 +212,13 @@ bool GetImage(int handle, ImageView* view) {
   view->pixels = image.pixels;
   view->spans = image.spans.data();
   view->rowSpans = image.rowSpans;
-  view->spread = image.spread.empty() ? nullptr : image.spread.data();
+  if (image.blends && image.spread.empty()) {
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+    image.spread.resize(pixels);
+    std::transform(image.pixels, image.pixels + pixels, image.spread.begin(),
+                   [](std::uint32_t pixel) { return common::SpreadByte(pixel >> 24); });
+  }
+  view->spread = image.blends ? image.spread.data() : nullptr;
   return true;
 }
 

@@ -1023,10 +1023,19 @@ async function main() {
   const folder = new SaveFolder();
   // The game reads the pictures only once it starts: the program is
   // compiled and made ready while they are still coming.
-  const cooked = fetch('cooked.bin').then((r) => (r.ok ? r.arrayBuffer() : new ArrayBuffer(0)))
+  // The file is gzip's (tools/cook), undone here as it arrives; a browser
+  // that cannot gives the game no pictures, which it reports.
+  const cooked = fetch('cooked.bin')
+    .then((r) => (r.ok && typeof DecompressionStream === 'function'
+      ? new Response(r.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer()
+      : new ArrayBuffer(0)))
     .catch(() => new ArrayBuffer(0));
-  const [module, takenLock] = await Promise.all([compileProgram(), takeLock()]);
-  lock = takenLock;
+  // Taken beside the compiling; `lock` is set at once, so that a failure
+  // to start lets go of it.
+  const lockTaken = takeLock().then((taken) => {
+    lock = taken;
+  });
+  const module = await compileProgram();
   let cookedBytes = new Uint8Array(0);
   const page = {
     start: () => (lock.held ? 0 : -1),
@@ -1048,7 +1057,8 @@ async function main() {
   }
   instance = await WebAssembly.instantiate(module, { luminosk: page, wasi_snapshot_preview1: wasi });
   instance.exports._initialize();
-  cookedBytes = new Uint8Array(await cooked);
+  const [, cookedBuffer] = await Promise.all([lockTaken, cooked]);
+  cookedBytes = new Uint8Array(cookedBuffer);
   control.running = true;
   canvas.focus({ preventScroll: true });
   let status;
