@@ -1020,7 +1020,7 @@ function compileProgram() {
 }
 
 async function main() {
-  const folder = new SaveFolder();
+  const program = compileProgram();
   // The game reads the pictures only once it starts: the program is
   // compiled and made ready while they are still coming.
   // The file is gzip's (tools/cook), undone here as it arrives; a browser
@@ -1035,7 +1035,9 @@ async function main() {
   const lockTaken = takeLock().then((taken) => {
     lock = taken;
   });
-  const module = await compileProgram();
+  // Storage can be slow to open the first time: only once all is asked for.
+  const folder = new SaveFolder();
+  const module = await program;
   let cookedBytes = new Uint8Array(0);
   const page = {
     start: () => (lock.held ? 0 : -1),
