@@ -1007,16 +1007,13 @@ function sayEnded(status) {
   else say(lines.join('\n'), ended);
 }
 
-// The program, compiled as it arrives where the server names it as
-// WebAssembly; from its bytes where it does not.
+// The program, compiled from its bytes once they are all here: on a busy
+// machine Chromium's compiling as the bytes arrive (compileStreaming) took
+// many times as long for this small program.
 function compileProgram() {
-  const failed = (r) => Promise.reject(new Error(`luminosk.wasm: ${r.status}`));
-  const whole = () => fetch('luminosk.wasm').then((r) => (r.ok ? r.arrayBuffer() : failed(r)))
-    .then((bytes) => WebAssembly.compile(bytes));
-  if (typeof WebAssembly.compileStreaming !== 'function') return whole();
   return fetch('luminosk.wasm')
-    .then((r) => (r.ok ? WebAssembly.compileStreaming(r) : failed(r)))
-    .catch((error) => (error instanceof WebAssembly.CompileError ? Promise.reject(error) : whole()));
+    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`luminosk.wasm: ${r.status}`))))
+    .then((bytes) => WebAssembly.compile(bytes));
 }
 
 async function main() {
