@@ -20,7 +20,12 @@ namespace gamelib::common {
 // The unused top byte of every pixel is 0xFF (black is 0xFF000000), whether a
 // row was copied from an opaque image or blended.
 std::uint32_t* BackBuffer();
-void ClearBackBuffer();  // black
+void ClearBackBuffer();  // black, within the drawing area
+// Limits all drawing, clears included, to the rectangle [x0, x1) x [y0, y1)
+// of the screen (the whole screen until set otherwise). A frame composed
+// again within a part of the screen gives that part's pixels exactly as
+// composing it whole would.
+void SetDrawArea(int x0, int y0, int x1, int y1);
 
 // --- Images -----------------------------------------------------------------
 // Decodes a PNG held in memory into a new image; the handle, or kError for
@@ -58,8 +63,8 @@ void FreeAllImages();
 void SetBlend(BlendMode mode, int level);
 int EffectiveBlendLevel();  // 255 under kNone, else the level set (clamped 0..255)
 
-// The part of a width x height rectangle at (x, y) that lies on the screen;
-// false when none does.
+// The part of a width x height rectangle at (x, y) that lies on the screen,
+// within the drawing area; false when none does.
 struct ClipRect {
   int dstX = 0, dstY = 0;  // on the screen
   int srcX = 0, srcY = 0;  // in the rectangle

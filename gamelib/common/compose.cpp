@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "gamelib/common/blend.h"
 #include "gamelib/common/common.h"
 
@@ -12,6 +16,9 @@ alignas(64) std::uint32_t backBuffer[kScreenWidth * kScreenHeight];
 BlendMode blendMode = BlendMode::kNone;
 int blendLevel = 255;
 bool clearPending = false;  // a clear noted but not yet made
+struct {
+  int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
+} area;  // SetDrawArea's
 
 // The blend runs in three byte-wise loops, which the compiler vectorises
 // with 16-bit lanes (every intermediate of the formula fits in 16 bits):
@@ -97,6 +104,32 @@ constexpr int kShortMaskRun = 16;
   dst = kOpaqueBits | redBlue | (green << 8);
 }
 
+// Copies n pixels of an image row into the back buffer, with `bits` set in
+// each (0, or kOpaqueBits for a row drawn without its alpha).
+[[gnu::always_inline]] inline void CopyPixels(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
+                                              int n, std::uint32_t bits) {
+#if defined(__wasm_simd128__)
+  // In WebAssembly a bulk copy leaves the module for the engine's own
+  // routine, which costs more than a short row: a board redraws hundreds of
+  // 28-pixel tiles a frame. Rows go through vector registers instead, with
+  // the bits set on the way.
+  const v128_t set = wasm_i32x4_splat(static_cast<std::int32_t>(bits));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) wasm_v128_store(dst + i, wasm_v128_or(wasm_v128_load(src + i), set));
+  switch (n - i) {  // not a loop, which the compiler would make a bulk copy again
+    case 3: dst[i + 2] = src[i + 2] | bits; [[fallthrough]];
+    case 2: dst[i + 1] = src[i + 1] | bits; [[fallthrough]];
+    case 1: dst[i] = src[i] | bits; break;
+    default: break;
+  }
+#else
+  std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof *dst);
+  if (bits != 0) {
+    for (int i = 0; i < n; ++i) dst[i] |= bits;
+  }
+#endif
+}
+
 }  // namespace
 
 // Built twice, and picked at load time: AVX2 doubles the lanes where the
@@ -163,7 +196,23 @@ void BlendMaskRow(std::uint32_t* __restrict dst, const std::uint8_t* __restrict 
 // A clear is only noted here and made when something looks at the back
 // buffer: every frame of the game clears and then draws its opaque
 // background over the whole screen, and filling first would be wasted.
-void ClearBackBuffer() { clearPending = true; }
+void ClearBackBuffer() {
+  if (area.x0 == 0 && area.y0 == 0 && area.x1 == kScreenWidth && area.y1 == kScreenHeight) {
+    clearPending = true;
+    return;
+  }
+  std::uint32_t* const screen = BackBuffer();
+  for (int y = area.y0; y < area.y1; ++y) {
+    std::fill(screen + y * kScreenWidth + area.x0, screen + y * kScreenWidth + area.x1, kOpaqueBits);
+  }
+}
+
+void SetDrawArea(int x0, int y0, int x1, int y1) {
+  area.x0 = std::clamp(x0, 0, kScreenWidth);
+  area.y0 = std::clamp(y0, 0, kScreenHeight);
+  area.x1 = std::clamp(x1, area.x0, kScreenWidth);
+  area.y1 = std::clamp(y1, area.y0, kScreenHeight);
+}
 
 std::uint32_t* BackBuffer() {
   if (clearPending) {
@@ -181,11 +230,11 @@ void SetBlend(BlendMode mode, int level) {
 int EffectiveBlendLevel() { return blendMode == BlendMode::kNone ? 255 : blendLevel; }
 
 bool ClipToScreen(int x, int y, int width, int height, ClipRect* clip) {
-  const int x0 = std::max(x, 0);
-  const int y0 = std::max(y, 0);
+  const int x0 = std::max(x, area.x0);
+  const int y0 = std::max(y, area.y0);
   // 64-bit sums: a far-off position must not wrap back onto the screen.
-  const long long x1 = std::min<long long>(static_cast<long long>(x) + width, kScreenWidth);
-  const long long y1 = std::min<long long>(static_cast<long long>(y) + height, kScreenHeight);
+  const long long x1 = std::min<long long>(static_cast<long long>(x) + width, area.x1);
+  const long long y1 = std::min<long long>(static_cast<long long>(y) + height, area.y1);
   if (x0 >= x1 || y0 >= y1) return false;
   clip->dstX = x0;
   clip->dstY = y0;
@@ -234,8 +283,7 @@ void ComposeImage(int x, int y, int handle, bool transparent) {
       // Drawn without its alpha channel: the alpha bytes that a copy takes
       // along are set back to the back buffer's 0xFF.
       if (level == 255) {
-        std::memcpy(dst, src, static_cast<std::size_t>(clip.width) * sizeof *dst);
-        for (int i = 0; i < clip.width; ++i) dst[i] |= kOpaqueBits;
+        CopyPixels(dst, src, clip.width, kOpaqueBits);
       } else {
         BlendImageRow(dst, src, clip.width, level, false);
       }
@@ -255,7 +303,7 @@ void ComposeImage(int x, int y, int handle, bool transparent) {
       if (from >= to) continue;
       const int offset = from - clip.srcX;
       if (span->opaque && level == 255) {
-        std::memcpy(dst + offset, src + offset, static_cast<std::size_t>(to - from) * sizeof *dst);
+        CopyPixels(dst + offset, src + offset, to - from, 0);
       } else if (span->opaque) {
         BlendImageRow(dst + offset, src + offset, to - from, level, false);
       } else {

@@ -4,6 +4,8 @@
 // compositor and the text code are the desktop's.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,10 @@ struct CookedImage {
   const std::uint32_t* pixels = nullptr;
   const std::uint32_t* rowSpans = nullptr;
   std::vector<common::ImageSpan> spans;
-  std::vector<std::uint32_t> spread;  // empty when nothing blends
+  bool blends = false;  // some span needs blending: the image keeps its alpha spread
+  // Made when the image is first drawn, not when the page starts: only a
+  // few pictures are on the first screen.
+  mutable std::vector<std::uint32_t> spread;
 };
 
 struct CookedGlyph {
@@ -37,7 +42,9 @@ struct CookedGlyph {
 struct Cooked {
   bool read = false;
   bool valid = false;
-  std::vector<std::uint32_t> words;  // the whole file; the tables point into it
+  // The whole file; the tables point into it. Not a vector: it would fill
+  // the two megabytes with zeros only for the page to write over them.
+  std::unique_ptr<std::uint32_t[]> words;
   std::vector<CookedImage> images;
   std::vector<CookedGlyph> glyphs;
   std::vector<std::pair<std::string, std::string>> sounds;  // PathKey, path
@@ -50,7 +57,7 @@ bool fontOpen = false;
 // Reads the file word by word; any read past its end marks it broken.
 class Reader {
  public:
-  explicit Reader(std::vector<std::uint32_t>& words) : words_(words) {}
+  explicit Reader(std::span<std::uint32_t> words) : words_(words) {}
   bool ok() const { return ok_; }
   std::uint32_t Word() {
     if (at_ >= words_.size()) {
@@ -78,7 +85,7 @@ class Reader {
   }
 
  private:
-  std::vector<std::uint32_t>& words_;
+  std::span<std::uint32_t> words_;
   std::size_t at_ = 0;
   bool ok_ = true;
 };
@@ -106,11 +113,7 @@ void ReadImage(Reader& in, CookedImage& image) {
     image.spans.push_back({static_cast<std::uint16_t>(place & 0xFFFF), static_cast<std::uint16_t>(place >> 16),
                            opaque});
   }
-  if (in.Word() != 0 && in.ok()) {
-    image.spread.resize(pixels);
-    std::transform(image.pixels, image.pixels + pixels, image.spread.begin(),
-                   [](std::uint32_t pixel) { return common::SpreadByte(pixel >> 24); });
-  }
+  image.blends = in.Word() != 0 && in.ok();
 }
 
 bool ReadCooked() {
@@ -118,9 +121,10 @@ bool ReadCooked() {
   table.read = true;
   const int size = luminosk_page_cooked_size();
   if (size <= 0 || size % 4 != 0) return false;
-  table.words.resize(static_cast<std::size_t>(size) / 4);
-  luminosk_page_cooked_read(table.words.data());
-  Reader in(table.words);
+  const std::size_t count = static_cast<std::size_t>(size) / 4;
+  table.words.reset(new std::uint32_t[count]);
+  luminosk_page_cooked_read(table.words.get());
+  Reader in({table.words.get(), count});
   if (in.Word() != web::cooked::kMagic) return false;
   table.images.resize(std::min<std::uint32_t>(in.Word(), 4096));
   for (CookedImage& image : table.images) ReadImage(in, image);
@@ -208,7 +212,13 @@ bool GetImage(int handle, ImageView* view) {
   view->pixels = image.pixels;
   view->spans = image.spans.data();
   view->rowSpans = image.rowSpans;
-  view->spread = image.spread.empty() ? nullptr : image.spread.data();
+  if (image.blends && image.spread.empty()) {
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+    image.spread.resize(pixels);
+    std::transform(image.pixels, image.pixels + pixels, image.spread.begin(),
+                   [](std::uint32_t pixel) { return common::SpreadByte(pixel >> 24); });
+  }
+  view->spread = image.blends ? image.spread.data() : nullptr;
   return true;
 }
 

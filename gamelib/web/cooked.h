@@ -1,7 +1,8 @@
 // The cooked assets: what the web build has in place of PNG files and a font,
 // written at build time by tools/cook from the desktop's own loaders.
 //
-// Little-endian 32-bit words throughout; a text is its length in bytes, then
+// The file is compressed with gzip; what it holds is little-endian 32-bit
+// words throughout; a text is its length in bytes, then
 // its bytes padded with zeros to a whole word.
 //   magic
 //   image count, then per image: its path from the asset root ("Images/tile.png"),

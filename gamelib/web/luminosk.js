@@ -293,10 +293,10 @@ fitCanvas();
 // --- Sound ------------------------------------------------------------------------
 
 // Browsers play sound only after a gesture: until the first click or key,
-// effects are dropped and the tune waits. The sounds are decoded at once by
-// an offline context, which needs no audio device; the context that plays
-// them is made once the first picture is up, since opening the device can
-// take a while. Without WebAudio, or when it fails, the game plays on
+// effects are dropped and the tune waits. The sounds are decoded by an
+// offline context, which needs no audio device, and the context that plays
+// them is made, both once the first picture is up: fetching and decoding
+// them, and opening the device, can take a while. Without WebAudio, or when it fails, the game plays on
 // silently.
 const audio = {
   context: undefined,  // made on first use; null when there is none
@@ -328,13 +328,22 @@ function audioDecoder() {
   return audio.decoder;
 }
 
+// Resolved once the first picture is on the canvas: the sounds are fetched
+// and decoded after it, so that the page shows the game as soon as it can.
+let firstFrameShown;
+const firstFrame = new Promise((resolve) => {
+  firstFrameShown = resolve;
+});
+
 function decodeFile(file) {
-  const decoder = audioDecoder();
-  if (decoder === null) return Promise.resolve(null);
   const url = file.split('/').map(encodeURIComponent).join('/');
-  return fetch(url)
+  return firstFrame
+    .then(() => {
+      const decoder = audioDecoder();
+      return decoder === null ? Promise.reject(new Error('no audio')) : fetch(url);
+    })
     .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.status))))
-    .then((bytes) => decoder.decodeAudioData(bytes))
+    .then((bytes) => audioDecoder().decodeAudioData(bytes))
     .catch(() => null);
 }
 
@@ -890,15 +899,37 @@ async function runGame() {
 
 let frameImage = null;
 
+// The first frames of a screen may be black as it fades in; the sounds wait
+// for the first one that is not (or a while, for a game kept black).
+const kSoundsLatest = 2000;  // ms after the first frame
+let pictureShown = false;
+
+function showsPicture(pixels) {
+  for (let i = 0; i < pixels.length; i += 4 * 61) {
+    if (pixels[i] | pixels[i + 1] | pixels[i + 2]) return true;
+  }
+  return false;
+}
+
+function afterFirstPicture() {
+  if (pictureShown) return;
+  pictureShown = true;
+  setTimeout(() => {
+    firstFrameShown();
+    audioContext();
+  }, 0);
+}
+
 function present(address, changed) {
   hooks.frames += 1;
-  if (hooks.frames === 1) setTimeout(audioContext, 0);
+  if (hooks.frames === 1) setTimeout(afterFirstPicture, kSoundsLatest);
   if (changed) {
     const buffer = memory().buffer;
     if (frameImage === null || frameImage.data.buffer !== buffer || frameImage.data.byteOffset !== address) {
       frameImage = new ImageData(new Uint8ClampedArray(buffer, address, kWidth * kHeight * 4), kWidth, kHeight);
     }
     context.putImageData(frameImage, 0, 0);
+    if (!pictureShown && showsPicture(frameImage.data)) afterFirstPicture();
   }
   return frameTurn();
 }
@@ -976,16 +1007,35 @@ function sayEnded(status) {
   else say(lines.join('\n'), ended);
 }
 
+// The program, compiled from its bytes once they are all here: on a busy
+// machine Chromium's compiling as the bytes arrive (compileStreaming) took
+// many times as long for this small program.
+function compileProgram() {
+  return fetch('luminosk.wasm')
+    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`luminosk.wasm: ${r.status}`))))
+    .then((bytes) => WebAssembly.compile(bytes));
+}
+
 async function main() {
+  const program = compileProgram();
+  // The game reads the pictures only once it starts: the program is
+  // compiled and made ready while they are still coming.
+  // The file is gzip's (tools/cook), undone here as it arrives; a browser
+  // that cannot gives the game no pictures, which it reports.
+  const cooked = fetch('cooked.bin')
+    .then((r) => (r.ok && typeof DecompressionStream === 'function'
+      ? new Response(r.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer()
+      : new ArrayBuffer(0)))
+    .catch(() => new ArrayBuffer(0));
+  // Taken beside the compiling; `lock` is set at once, so that a failure
+  // to start lets go of it.
+  const lockTaken = takeLock().then((taken) => {
+    lock = taken;
+  });
+  // Storage can be slow to open the first time: only once all is asked for.
   const folder = new SaveFolder();
-  const [module, cooked, takenLock] = await Promise.all([
-    fetch('luminosk.wasm').then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`luminosk.wasm: ${r.status}`))))
-      .then((bytes) => WebAssembly.compile(bytes)),
-    fetch('cooked.bin').then((r) => (r.ok ? r.arrayBuffer() : new ArrayBuffer(0))).catch(() => new ArrayBuffer(0)),
-    takeLock(),
-  ]);
-  lock = takenLock;
-  const cookedBytes = new Uint8Array(cooked);
+  const module = await program;
+  let cookedBytes = new Uint8Array(0);
   const page = {
     start: () => (lock.held ? 0 : -1),
     end: () => stopAudio(),
@@ -1006,6 +1056,8 @@ async function main() {
   }
   instance = await WebAssembly.instantiate(module, { luminosk: page, wasi_snapshot_preview1: wasi });
   instance.exports._initialize();
+  const [, cookedBuffer] = await Promise.all([lockTaken, cooked]);
+  cookedBytes = new Uint8Array(cookedBuffer);
   control.running = true;
   canvas.focus({ preventScroll: true });
   let status;

@@ -4,8 +4,10 @@
 // the input, plays the sounds and keeps the save. PresentFrame and
 // HandleMessages suspend the game while the page waits (Asyncify), so the
 // game's screen loops stay as they are.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +45,8 @@ struct DrawOp {
   int handleOrColor = 0;
   int level = 255;  // the blend level in force when it was drawn
   std::uint32_t textAt = 0;  // in Frame::text, zero-terminated
+  int width = 0;  // an image's size
+  int height = 0;
   bool operator==(const DrawOp&) const = default;
 };
 
@@ -66,8 +70,33 @@ Frame drawn;    // the frame the back buffer holds
 BlendMode blendMode = BlendMode::kNone;  // as the game set them
 int blendLevel = 255;
 
-void Compose(const Frame& frame) {
+// A part of the screen: [x0, x1) x [y0, y1).
+struct Area {
+  int x0 = 0, y0 = 0, x1 = kScreenWidth, y1 = kScreenHeight;
+  bool Meets(const Area& other) const {
+    return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
+  }
+  void Join(const Area& other) {
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+  }
+  long long Size() const { return static_cast<long long>(x1 - x0) * (y1 - y0); }
+};
+
+Area ImageArea(const DrawOp& op) {
+  // 64-bit sums, as the compositor's clip: a far-off image stays off the screen.
+  const auto clamp = [](long long v, int most) { return static_cast<int>(std::clamp<long long>(v, 0, most)); };
+  return {clamp(op.x, kScreenWidth), clamp(op.y, kScreenHeight), clamp(static_cast<long long>(op.x) + op.width, kScreenWidth),
+          clamp(static_cast<long long>(op.y) + op.height, kScreenHeight)};
+}
+
+void Compose(const Frame& frame, const Area& area) {
+  const bool whole = area.Size() == static_cast<long long>(kScreenWidth) * kScreenHeight;
+  common::SetDrawArea(area.x0, area.y0, area.x1, area.y1);
   for (const DrawOp& op : frame.ops) {
+    if (!whole && op.kind == DrawOp::Kind::kImage && !ImageArea(op).Meets(area)) continue;
     common::SetBlend(BlendMode::kAlpha, op.level);
     switch (op.kind) {
       case DrawOp::Kind::kClear:
@@ -84,7 +113,57 @@ void Compose(const Frame& frame) {
     }
   }
   common::SetBlend(blendMode, blendLevel);
+  common::SetDrawArea(0, 0, kScreenWidth, kScreenHeight);
 }
+
+// A ball moving over a still board changes a few small parts of the screen.
+// When the frame differs from the last only in where images are drawn, the
+// parts they covered and cover now are found here, and only they are
+// composed again (every draw, clipped to them): each pixel there is made by
+// the same operations in the same order as composing the frame whole, and
+// every other pixel is the last frame's. False when the frame must be
+// composed whole: it differs otherwise, or does not begin with a clear
+// (its pixels would depend on the last frame's), or changes much of it.
+constexpr std::size_t kMostAreas = 16;
+
+bool ChangedAreas(const Frame& now, const Frame& last, std::vector<Area>& areas) {
+  areas.clear();
+  if (now.ops.size() != last.ops.size() || now.ops.empty() || now.ops.front().kind != DrawOp::Kind::kClear ||
+      last.ops.front().kind != DrawOp::Kind::kClear) {
+    return false;
+  }
+  for (std::size_t i = 0; i < now.ops.size(); ++i) {
+    const DrawOp& a = now.ops[i];
+    const DrawOp& b = last.ops[i];
+    if (a.kind == DrawOp::Kind::kText) {
+      if (a == b && std::strcmp(now.text.data() + a.textAt, last.text.data() + b.textAt) == 0) continue;
+      return false;
+    }
+    if (a == b) continue;
+    if (a.kind != DrawOp::Kind::kImage || b.kind != DrawOp::Kind::kImage) return false;
+    for (Area part : {ImageArea(a), ImageArea(b)}) {
+      if (part.Size() == 0) continue;
+      // Joined with every part it meets, until it meets none.
+      for (std::size_t j = 0; j < areas.size();) {
+        if (areas[j].Meets(part)) {
+          part.Join(areas[j]);
+          areas[j] = areas.back();
+          areas.pop_back();
+          j = 0;
+        } else {
+          ++j;
+        }
+      }
+      areas.push_back(part);
+      if (areas.size() > kMostAreas) return false;
+    }
+  }
+  long long size = 0;
+  for (const Area& part : areas) size += part.Size();
+  return size <= static_cast<long long>(kScreenWidth) * kScreenHeight / 4;
+}
+
+std::vector<Area> changedAreas;
 
 // Whether the frame drawn since the last present changes the canvas. Kept
 // out of PresentFrame, whose code Asyncify instruments to suspend. A frame
@@ -97,7 +176,11 @@ __attribute__((noinline)) bool PrepareFrame() {
   } else if (drawing.ops.front().kind == DrawOp::Kind::kClear && page.shownValid && drawing == drawn) {
     changed = false;
   } else {
-    Compose(drawing);
+    if (page.shownValid && ChangedAreas(drawing, drawn, changedAreas)) {
+      for (const Area& part : changedAreas) Compose(drawing, part);
+    } else {
+      Compose(drawing, Area{});
+    }
     changed = true;
     std::swap(drawing, drawn);
   }
@@ -129,6 +212,7 @@ int StartLibrary() {
   drawn.Clear();
   drawing.Reserve();
   drawn.Reserve();
+  changedAreas.reserve(kMostAreas + 1);
   page.shownValid = false;
   page.input = web::FrameInput{};
   page.started = true;
@@ -180,7 +264,8 @@ int LoadImage(const char* path) { return web::LoadCookedImage(path); }
 int DrawImage(int x, int y, int handle, bool transparent) {
   common::ImageView image;
   if (!common::GetImage(handle, &image)) return kError;
-  drawing.ops.push_back({DrawOp::Kind::kImage, transparent, x, y, handle, common::EffectiveBlendLevel()});
+  drawing.ops.push_back({DrawOp::Kind::kImage, transparent, x, y, handle, common::EffectiveBlendLevel(), 0,
+                         image.width, image.height});
   return 0;
 }
 
