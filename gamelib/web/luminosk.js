@@ -916,7 +916,11 @@ function afterFirstPicture() {
   pictureShown = true;
   setTimeout(() => {
     firstFrameShown();
-    audioContext();
+    // Made now, as opening the device can take a while, but held still
+    // until the first gesture: a running context renders silence on a
+    // thread of its own, a still screen's largest cost.
+    const context = audioContext();
+    if (context !== null && !audio.allowed) context.suspend().catch(() => {});
   }, 0);
 }
 
