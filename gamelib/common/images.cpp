@@ -256,4 +256,34 @@ bool GetImage(int handle, ImageView* view) {
 // The table keeps its few bytes of storage for the next run's pictures.
 void FreeAllImages() { images.clear(); }
 
+namespace {
+
+// Whether any picture was found since the last check: a game copied without
+// its data finds none, and the player must hear of it.
+int picturesAsked = 0;
+int picturesFound = 0;
+
+}  // namespace
+
+void NotePictureLookup(bool found) {
+  ++picturesAsked;
+  if (found) ++picturesFound;
+}
+
+void ReportIfNoPictureFound() {
+  const bool noneFound = picturesAsked > 0 && picturesFound == 0;
+  picturesAsked = 0;
+  picturesFound = 0;
+  if (!noneFound) return;
+  // Names every folder, so that whoever moved the game sees where its data
+  // should have been.
+  std::string line = "luminosk: no pictures found; looked in";
+  const std::vector<std::string> folders = AssetFolders();
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    line += i == 0 ? " " : (i + 1 == folders.size() ? " and " : ", ");
+    line += folders[i];
+  }
+  ReportProblem(line.c_str());
+}
+
 }  // namespace gamelib::common

@@ -2,7 +2,6 @@
 // where nobody reads standard error.
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "gamelib/common/common.h"
 
@@ -10,8 +9,6 @@ namespace gamelib::common {
 namespace {
 
 void (*problemHandler)(const char*) = nullptr;
-int picturesAsked = 0;
-int picturesFound = 0;
 
 }  // namespace
 
@@ -23,33 +20,13 @@ void ReportProblem(const char* line) {
   if (problemHandler != nullptr) problemHandler(line);
 }
 
-void NotePictureLookup(bool found) {
-  ++picturesAsked;
-  if (found) ++picturesFound;
-}
-
-void ReportIfNoPictureFound() {
-  const bool noneFound = picturesAsked > 0 && picturesFound == 0;
-  picturesAsked = 0;
-  picturesFound = 0;
-  if (!noneFound) return;
-  // Names every folder, so that whoever moved the game sees where its data
-  // should have been.
-  std::string line = "luminosk: no pictures found; looked in";
-  const std::vector<std::string> folders = AssetFolders();
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    line += i == 0 ? " " : (i + 1 == folders.size() ? " and " : ", ");
-    line += folders[i];
-  }
-  ReportProblem(line.c_str());
-}
-
 }  // namespace gamelib::common
 
 namespace gamelib {
 
-// One for both backends: the window's handler shows the box, the headless
-// backend's records the line.
+// One for every backend: the window's handler shows the box, the headless
+// backend's records the line, and the page shows standard error once the
+// game has ended.
 int ShowErrorMessage(const char* format, ...) {
   if (format == nullptr) return kError;
   char line[common::kFormattedTextSize];

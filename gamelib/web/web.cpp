@@ -228,19 +228,6 @@ int EndLibrary() {
   return 0;
 }
 
-// The page shows what the game writes to standard error once it has ended,
-// and a problem the player must know of ends the game; the line is enough.
-int ShowErrorMessage(const char* format, ...) {
-  if (format == nullptr) return kError;
-  std::va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  return 0;
-}
-
 int SetDrawTarget(DrawTarget target) { return target == DrawTarget::kBackBuffer ? 0 : kError; }
 
 int ClearDrawTarget() {
