@@ -83,6 +83,9 @@ case_no_pictures() {
   game_window_found
   # The stage names are text, drawn without any picture.
   wait_for_picture "stage select" label_is_white 1
+  # Stage select takes no click for its first ten frames; a quiet machine
+  # gets here sooner than that.
+  wait_frames game 11
   tap_at 117 157                      # STAGE1
   wait_for "$patience" eval '! label_is_white 1' || fail "stage 1 was not chosen"
   term_and_expect_0 "$game_pid" "the game" "$work/game.err"
